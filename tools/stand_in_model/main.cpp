@@ -1,0 +1,2 @@
+// Placeholder until the stand-in model server lands.
+int main() { return 0; }
