@@ -63,7 +63,7 @@ std::optional<std::string> read_hidden_answer_line() {
   auto previous_term = std::signal(SIGTERM, restore_echo_and_reraise);
   auto previous_hup = std::signal(SIGHUP, restore_echo_and_reraise);
   echo_is_off = 1;
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+  tcsetattr(STDIN_FILENO, TCSANOW, &silent);  // TCSAFLUSH would throw away what was typed ahead
   std::optional<std::string> line = read_answer_line();
   restore_echo();
   std::signal(SIGINT, previous_int);

@@ -33,8 +33,19 @@ MYSQL* open_mysql_connection_or_report(const std::string& database_name) {
   return connection;
 }
 
-std::string first_column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count) {
-  if (column_count == 0 || row[0] == nullptr) return {};
-  const char* text = row[0];
-  return std::string(text, strnlen(text, lengths[0]));
+std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count, unsigned int index) {
+  if (row == nullptr || index >= column_count || row[index] == nullptr) return {};
+  std::string_view value = lengths != nullptr ? std::string_view(row[index], lengths[index])
+                                              : std::string_view(row[index], std::strlen(row[index]));
+  return std::string(value.substr(0, value.find('\0')));
+}
+
+std::string quoted_table_name(std::string_view table_name) {
+  std::string quoted = "`";
+  for (char byte : table_name) {
+    quoted += byte;
+    if (byte == '`') quoted += '`';
+  }
+  quoted += '`';
+  return quoted;
 }

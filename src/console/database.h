@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include <string>
+#include <string_view>
 
 // Statement that lists the tables of the connection's database.
 inline constexpr const char* show_tables_query = "SHOW TABLES;";
@@ -19,5 +20,8 @@ void report_connection_failure(const std::string& database_name, const std::stri
 // Opens a connection like open_mysql_connection and reports a failure with report_connection_failure.
 MYSQL* open_mysql_connection_or_report(const std::string& database_name);
 
-// The text of a result-set row's first column, taken up to its first zero byte; empty when absent.
-std::string first_column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count);
+// Column `index` of a fetched row, up to its first zero byte; empty when absent or NULL.
+std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count, unsigned int index);
+
+// `table_name` between backticks, each backtick in it doubled.
+std::string quoted_table_name(std::string_view table_name);

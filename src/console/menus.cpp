@@ -169,7 +169,7 @@ std::vector<std::string> list_books(MYSQL* connection) {
   if (result == nullptr) return listed_books;
   unsigned int column_count = mysql_num_fields(result);
   while (MYSQL_ROW row = mysql_fetch_row(result)) {
-    std::string name = first_column_text(row, mysql_fetch_lengths(result), column_count);
+    std::string name = column_text(row, mysql_fetch_lengths(result), column_count, 0);
     write_line(std::to_string(listed_books.size()) + ". " + name);
     listed_books.push_back(std::move(name));
   }

@@ -11,15 +11,8 @@
 
 namespace {
 
-// "SELECT * FROM `name`;" with backticks in the name doubled.
 std::string rows_statement(const std::string& table_name) {
-  std::string statement = "SELECT * FROM `";
-  for (char c : table_name) {
-    statement += c;
-    if (c == '`') statement += '`';
-  }
-  statement += "`;";
-  return statement;
+  return "SELECT * FROM " + quoted_table_name(table_name) + ";";
 }
 
 // Runs `statement` and fetches its whole result; nullptr when it yields none.
@@ -85,7 +78,7 @@ void vesk_remaining_books() {
   if (MYSQL_RES* listing = query_whole_result(catalogue, show_tables_query)) {
     unsigned int column_count = mysql_num_fields(listing);
     while (MYSQL_ROW fetched = mysql_fetch_row(listing)) {
-      std::string table_name = first_column_text(fetched, mysql_fetch_lengths(listing), column_count);
+      std::string table_name = column_text(fetched, mysql_fetch_lengths(listing), column_count, 0);
       if (is_book_vesked(table_name)) continue;
       write_line("TITLE: " + table_name);
       vesk_rows_of_whole_database_book(rows_connection, table_name);

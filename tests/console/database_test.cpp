@@ -29,7 +29,7 @@ TEST_F(DatabaseHelperTest, DefaultsConnectAsRootAndListTables) {
   ASSERT_NE(result, nullptr);
   MYSQL_ROW row = mysql_fetch_row(result);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(first_column_text(row, mysql_fetch_lengths(result), mysql_num_fields(result)), "Book One");
+  EXPECT_EQ(column_text(row, mysql_fetch_lengths(result), mysql_num_fields(result), 0), "Book One");
   mysql_free_result(result);
   mysql_close(connection);
 }

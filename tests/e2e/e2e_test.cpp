@@ -88,10 +88,15 @@ class EndToEndTest : public ::testing::Test {
     return model_log;
   }
 
-  // Requests the stand-in has logged so far.
+  // Stops the stand-in and counts the requests it logged.
   long requests_logged() {
     stop_model();
-    return std::count(model_log.begin(), model_log.end(), '\n');
+    long count = 0;
+    for (std::size_t at = model_log.find("received_us="); at != std::string::npos;
+         at = model_log.find("received_us=", at + 1)) {
+      ++count;
+    }
+    return count;
   }
 
   // Asks the stand-in directly and runs the answer through the same chain as the tool.
@@ -217,11 +222,11 @@ TEST_F(EndToEndTest, AnUnreachableModelServerStillStoresEveryRowAsNull) {
   EXPECT_EQ(run.exit_status, 0);
   const std::string line = "curl_easy_perform() failed: Couldn't connect to server\n";
   std::string expected_err;
-  for (int i = 0; i < 6; ++i) expected_err += line;  // three rows, picked and then again in the whole run
+  for (int i = 0; i < 3; ++i) expected_err += line;  // one per row; the whole run then passes the book over
   EXPECT_EQ(run.err, expected_err);
   EXPECT_NE(run.out.find("gamma\nChapter: 3\nPage Number: 8\nParagraph: 3\n\n\n"), std::string::npos);
   std::vector<std::vector<std::string>> rows = stored_rows("gamma");
-  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows.size(), 3u);
   for (const std::vector<std::string>& row : rows) {
     ASSERT_EQ(row.size(), 53u);
     EXPECT_TRUE(std::all_of(row.begin() + 2, row.end(), [](const std::string& v) { return v == "NULL"; }));
@@ -260,8 +265,8 @@ TEST_F(EndToEndTest, TypedSettingsReachTheNextConnectionAndRequest) {
   EXPECT_NE(listed.out.find("Your Selection: 0. beta\nYour Selection: TITLE: beta\n"), std::string::npos);
   EXPECT_EQ(listed.out.find("reader-password"), std::string::npos);
   stop_model();
-  EXPECT_NE(model_log.find("other-model"), std::string::npos) << model_log;
-  EXPECT_EQ(model_log.find("llama3.3:latest"), std::string::npos) << model_log;
+  EXPECT_NE(model_log.find("model=other-model "), std::string::npos) << model_log;
+  EXPECT_EQ(model_log.find("model=llama3.3:latest "), std::string::npos) << model_log;
   // The reading account may not create tables, so every row not stored says so.
   EXPECT_NE(listed.err.find("vesked_literature_fiction"), std::string::npos) << listed.err;
 }

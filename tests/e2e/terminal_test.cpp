@@ -65,6 +65,8 @@ TEST(TerminalTest, APasswordTypedAtTheTerminalIsNeverShown) {
   ASSERT_TRUE(read_until(session, "MySQL Password: \n\nYour Selection: "));
   type(session, "3\n");
   ASSERT_TRUE(read_until(session, "MySQL Password\n"));
+  ASSERT_TRUE(read_until(session, "Your Selection: ", session.screen.find("MySQL Password\n")));
+  usleep(200000);  // let the prompt switch echo off, as a person's typing would
   std::size_t prompt_end = session.screen.size();
   type(session, "topsecret\n");
   ASSERT_TRUE(read_until(session, "MySQL Password: ********", prompt_end));
