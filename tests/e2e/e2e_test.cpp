@@ -271,4 +271,29 @@ TEST_F(EndToEndTest, TypedSettingsReachTheNextConnectionAndRequest) {
   EXPECT_NE(listed.err.find("vesked_literature_fiction"), std::string::npos) << listed.err;
 }
 
+TEST_F(EndToEndTest, AnAnswerThatNamesNoListedBookVesksOnlyTheWholeDatabase) {
+  create_book(source, "alpha", alpha_rows);
+  create_book(source, "beta", beta_rows);
+  for (const char* answer : {"2", "-1", "x1", "99999999999"}) {
+    SCOPED_TRACE(std::string("answer ") + answer);
+    recreate_database(companion);
+    ProgramRun run = run_vesk(use_test_model() + "1\n15\n" + answer + "\n");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.out.find("Chapter: "), std::string::npos);
+    EXPECT_NE(run.out.find("Your Selection: TITLE: alpha\n"), std::string::npos);
+    EXPECT_NE(run.out.find("TITLE: beta\n"), std::string::npos);
+    EXPECT_EQ(stored_rows("alpha").size(), alpha_rows.size());
+  }
+}
+
+TEST_F(EndToEndTest, MoreThanAThousandBooksAreAllListedAndCanBePicked) {
+  for (int i = 0; i <= 1000; ++i) run_sql("CREATE TABLE `book_" + std::to_string(10000 + i) + "` (a TEXT)", source);
+  create_book(source, "zz_last", beta_rows);
+  ProgramRun run = run_vesk(use_test_model() + "1\n15\n1001\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(run.out.find("\n1000. book_11000\n1001. zz_last\nYour Selection: TITLE: zz_last\nzz_last\nChapter: 2\n"),
+            std::string::npos);
+  EXPECT_EQ(stored_rows("zz_last").size(), 1u);
+}
+
 }  // namespace
