@@ -33,6 +33,11 @@ MYSQL* open_mysql_connection_or_report(const std::string& database_name) {
   return connection;
 }
 
+MYSQL_RES* query_whole_result(MYSQL* connection, std::string_view statement) {
+  if (mysql_real_query(connection, statement.data(), statement.size()) != 0) return nullptr;
+  return mysql_store_result(connection);
+}
+
 std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count, unsigned int index) {
   if (row == nullptr || index >= column_count || row[index] == nullptr) return {};
   std::string_view value = lengths != nullptr ? std::string_view(row[index], lengths[index])

@@ -20,6 +20,9 @@ void report_connection_failure(const std::string& database_name, const std::stri
 // Opens a connection like open_mysql_connection and reports a failure with report_connection_failure.
 MYSQL* open_mysql_connection_or_report(const std::string& database_name);
 
+// Runs `statement` and fetches its whole result; nullptr when the statement fails or yields none.
+MYSQL_RES* query_whole_result(MYSQL* connection, std::string_view statement);
+
 // Column `index` of a fetched row, up to its first zero byte; empty when absent or NULL.
 std::string column_text(MYSQL_ROW row, const unsigned long* lengths, unsigned int column_count, unsigned int index);
 

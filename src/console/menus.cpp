@@ -164,8 +164,7 @@ int database_entry_number(const std::string& answer) {
 // Lists the source database's tables on the console and returns their names.
 std::vector<std::string> list_books(MYSQL* connection) {
   std::vector<std::string> listed_books;
-  if (mysql_query(connection, show_tables_query) != 0) return listed_books;
-  MYSQL_RES* result = mysql_store_result(connection);
+  MYSQL_RES* result = query_whole_result(connection, show_tables_query);
   if (result == nullptr) return listed_books;
   unsigned int column_count = mysql_num_fields(result);
   while (MYSQL_ROW row = mysql_fetch_row(result)) {

@@ -102,8 +102,7 @@ bool is_book_vesked(std::string table_name) {
     report_connection_failure(settings.vesked_database, reason);
     return false;
   }
-  MYSQL_RES* listing = nullptr;
-  if (mysql_query(connection, show_tables_query) == 0) listing = mysql_store_result(connection);
+  MYSQL_RES* listing = query_whole_result(connection, show_tables_query);
   if (listing == nullptr) {
     report_error("Cannot list the tables of database \"" + settings.vesked_database + "\" on " +
                  settings.mysql_hostname + ": " + mysql_error(connection));

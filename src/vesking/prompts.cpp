@@ -2,7 +2,6 @@
 
 #include "console/database.h"
 
-#include <cstring>
 #include <utility>
 
 // Both prompts are sent as written: already in JSON string form, ending in two escaped line breaks.

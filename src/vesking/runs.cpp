@@ -15,12 +15,6 @@ std::string rows_statement(const std::string& table_name) {
   return "SELECT * FROM " + quoted_table_name(table_name) + ";";
 }
 
-// Runs `statement` and fetches its whole result; nullptr when it yields none.
-MYSQL_RES* query_whole_result(MYSQL* connection, const std::string& statement) {
-  if (mysql_real_query(connection, statement.data(), statement.size()) != 0) return nullptr;
-  return mysql_store_result(connection);
-}
-
 // Asks the model about one paragraph and returns the answer text as cut from the reply.
 std::string ask_model(std::string_view run_prompt, const std::string& paragraph_text) {
   std::string prompt_text = build_prompt_text(std::string(run_prompt), paragraph_text);
