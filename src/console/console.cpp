@@ -18,6 +18,10 @@ void write_line(std::string_view text) {
   *console.out << text << '\n' << std::flush;
 }
 
+void write_labelled_line(std::string_view label, std::string_view value) {
+  *console.out << label << ": " << value << '\n' << std::flush;
+}
+
 void write_selection_prompt() {
   *console.out << selection_prompt << std::flush;
 }
@@ -25,7 +29,7 @@ void write_selection_prompt() {
 std::optional<std::string> read_answer_line() {
   *console.out << std::flush;
   std::string line;
-  if (!std::getline(*console.in, line)) return std::nullopt;
+  if (!std::getline(*console.in, line)) return std::string();
   return line;
 }
 

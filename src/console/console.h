@@ -30,6 +30,9 @@ void clear_screen();
 // Writes one line and flushes.
 void write_line(std::string_view text);
 
+// Writes `label`, ": " and `value` as one line and flushes, without joining them into a copy first.
+void write_labelled_line(std::string_view label, std::string_view value);
+
 // Writes the selection prompt and flushes.
 void write_selection_prompt();
 

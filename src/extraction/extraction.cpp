@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -80,8 +81,7 @@ const std::array<HeaderShape, device_count>& header_shapes() {
 
 }  // namespace
 
-DeviceValues find_device_values(const std::string& answer_text) {
-  const std::string_view text = answer_text;
+std::vector<ValueSpan> locate_device_values(std::string_view text) {
   const std::size_t size = text.size();
   const MarkerTable& table = marker_table();
   const std::array<HeaderShape, device_count>& shapes = header_shapes();
@@ -119,7 +119,8 @@ DeviceValues find_device_values(const std::string& answer_text) {
     if (end_2) ends_2.push_back(position);
   }
 
-  DeviceValues values;
+  std::vector<ValueSpan> spans;
+  spans.reserve(headers.size());
   for (const HeaderMatch& header : headers) {
     const DeviceEntry& device = device_table[header.device];
     const std::size_t start = header.position + static_cast<std::size_t>(device.value_offset);
@@ -127,10 +128,38 @@ DeviceValues find_device_values(const std::string& answer_text) {
     const std::vector<std::size_t>& ends = device.terminator_list == &terminator_list_1 ? ends_1 : ends_2;
     auto next_end = std::lower_bound(ends.begin(), ends.end(), start);
     const std::size_t stop = next_end == ends.end() ? size : *next_end;
-    const std::string_view value = text.substr(start, stop - start);
-    for (int time = 0; time < header.times; ++time) values[header.device].append(value);
+    if (stop > start) spans.push_back(ValueSpan{header.device, start, stop - start, header.times});
+  }
+  return spans;
+}
+
+std::size_t device_values_size(const std::vector<ValueSpan>& spans) {
+  constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+  std::size_t total = 0;
+  for (const ValueSpan& span : spans) {
+    // A span is shorter than its answer, so one span's bytes cannot overflow; only the sum can.
+    const std::size_t bytes = span.length * static_cast<std::size_t>(span.times);
+    if (bytes > most - total) return most;
+    total += bytes;
+  }
+  return total;
+}
+
+DeviceValues build_device_values(std::string_view answer_text, const std::vector<ValueSpan>& spans) {
+  // Each value is allocated once at its final size, so no value is ever held twice while it grows.
+  std::array<std::size_t, device_count> sizes{};
+  for (const ValueSpan& span : spans) sizes[span.device] += span.length * static_cast<std::size_t>(span.times);
+  DeviceValues values;
+  for (int device = 0; device < device_count; ++device) values[device].reserve(sizes[device]);
+  for (const ValueSpan& span : spans) {
+    const std::string_view value = answer_text.substr(span.start, span.length);
+    for (int time = 0; time < span.times; ++time) values[span.device].append(value);
   }
   return values;
+}
+
+DeviceValues find_device_values(const std::string& answer_text) {
+  return build_device_values(answer_text, locate_device_values(answer_text));
 }
 
 void print_found_values(DeviceValues& values) {
@@ -140,17 +169,23 @@ void print_found_values(DeviceValues& values) {
       values[device] = missing_value_text;
       continue;
     }
-    std::string line(device_table[device].print_label);
-    line += ": ";
-    line += values[device];
-    write_line(line);
+    write_labelled_line(device_table[device].print_label, values[device]);
   }
 }
 
 void extract_device_labels(std::string table_name, std::string chapter, std::string paragraph_number,
                            std::string answer_text) {
-  DeviceValues values = find_device_values(answer_text);
+  const std::vector<ValueSpan> spans = locate_device_values(answer_text);
+  const std::size_t total = device_values_size(spans);
+  if (total > max_device_values_bytes) {
+    report_row_not_stored(table_name, "chapter " + chapter + ", paragraph " + paragraph_number +
+                                          ": its device values come to " + std::to_string(total) +
+                                          " bytes, over the limit of " + std::to_string(max_device_values_bytes) +
+                                          " bytes");
+    return;
+  }
+  DeviceValues values = build_device_values(answer_text, spans);
   print_found_values(values);
   create_vesked_table(table_name);
-  insert_vesked_row(table_name, chapter, paragraph_number, values);
+  insert_vesked_row(std::move(table_name), std::move(chapter), std::move(paragraph_number), std::move(values));
 }

@@ -25,7 +25,7 @@ constexpr std::array<CleaningTest, 14> step_tests = {{
     {"(2):", 4},
     {"/**/**/**", 9},
     {"/**", 3},
-    {"\\", 1},
+    {"\\x01", 1},
     {". :", 3},
 }};
 
@@ -52,8 +52,10 @@ std::string extract_response_text(std::string reply) {
   if (start == std::string::npos) return {};
   std::size_t answer_begin = start + response_start_marker.size();
   std::size_t end = reply.find(response_end_marker, answer_begin);
-  if (end == std::string::npos) end = reply.size();
-  return reply.substr(answer_begin, end - answer_begin);
+  // Cut in place: a long reply is not held twice.
+  if (end != std::string::npos) reply.erase(end);
+  reply.erase(0, answer_begin);
+  return reply;
 }
 
 std::string clean_answer_text(std::string answer_text) {

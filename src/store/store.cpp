@@ -15,44 +15,11 @@ namespace {
 
 constexpr std::size_t column_count = vesked_table_columns.size();
 
-std::string create_table_statement(std::string_view table_name) {
-  std::string statement = "CREATE TABLE IF NOT EXISTS " + quoted_table_name(table_name) + "(";
-  for (std::size_t column = 0; column < column_count; ++column) {
-    if (column > 0) statement += ", ";
-    statement += '`';
-    statement += vesked_table_columns[column];
-    statement += "` TEXT";
-  }
-  statement += ");";
-  return statement;
-}
-
-// The values travel as parameters, so no quoting or SQL mode of the server can let a
-// value's text run as SQL.
-std::string insert_row_statement(std::string_view table_name) {
-  std::string statement = "INSERT INTO " + quoted_table_name(table_name) + "(";
-  for (std::size_t column = 0; column < column_count; ++column) {
-    if (column > 0) statement += ", ";
-    statement += '`';
-    statement += vesked_table_columns[column];
-    statement += '`';
-  }
-  statement += ") VALUES(";
-  for (std::size_t column = 0; column < column_count; ++column) statement += column > 0 ? ", ?" : "?";
-  statement += ");";
-  return statement;
-}
-
 // A value is stored up to its first zero byte.
 std::string cut_at_zero_byte(std::string value) {
   std::size_t zero = value.find('\0');
   if (zero != std::string::npos) value.resize(zero);
   return value;
-}
-
-void report_row_not_stored(const std::string& table_name, const std::string& reason) {
-  report_error("Row not stored in table \"" + table_name + "\" of database \"" + settings.vesked_database +
-               "\" on " + settings.mysql_hostname + ": " + reason);
 }
 
 // Runs the prepared insert; the server's reason when it fails, empty when the row is stored.
@@ -81,6 +48,39 @@ std::string execute_insert(MYSQL* connection, const std::string& statement,
 }
 
 }  // namespace
+
+std::string create_vesked_table_statement(std::string_view table_name) {
+  std::string statement = "CREATE TABLE IF NOT EXISTS " + quoted_table_name(table_name) + "(";
+  for (std::size_t column = 0; column < column_count; ++column) {
+    if (column > 0) statement += ", ";
+    statement += '`';
+    statement += vesked_table_columns[column];
+    statement += "` TEXT";
+  }
+  statement += ");";
+  return statement;
+}
+
+// The values travel as parameters, so no quoting or SQL mode of the server can let a
+// value's text run as SQL.
+std::string insert_vesked_row_statement(std::string_view table_name) {
+  std::string statement = "INSERT INTO " + quoted_table_name(table_name) + "(";
+  for (std::size_t column = 0; column < column_count; ++column) {
+    if (column > 0) statement += ", ";
+    statement += '`';
+    statement += vesked_table_columns[column];
+    statement += '`';
+  }
+  statement += ") VALUES(";
+  for (std::size_t column = 0; column < column_count; ++column) statement += column > 0 ? ", ?" : "?";
+  statement += ");";
+  return statement;
+}
+
+void report_row_not_stored(const std::string& table_name, const std::string& reason) {
+  report_error("Row not stored in table \"" + table_name + "\" of database \"" + settings.vesked_database +
+               "\" on " + settings.mysql_hostname + ": " + reason);
+}
 
 std::string normalise_table_name(std::string table_name) {
   for (char& byte : table_name) {
@@ -127,7 +127,7 @@ bool is_book_vesked(std::string table_name) {
 void create_vesked_table(std::string table_name) {
   MYSQL* connection = open_mysql_connection(settings.vesked_database);
   if (connection == nullptr) return;
-  const std::string statement = create_table_statement(table_name);
+  const std::string statement = create_vesked_table_statement(table_name);
   // A failure shows in the insert that always follows, which reports it.
   mysql_real_query(connection, statement.data(), statement.size());
   mysql_close(connection);
@@ -147,7 +147,7 @@ void insert_vesked_row(std::string table_name, std::string chapter, std::string 
   for (int device = 0; device < device_count; ++device) {
     values[device + 2] = cut_at_zero_byte(std::move(device_values[device]));
   }
-  reason = execute_insert(connection, insert_row_statement(table_name), values);
+  reason = execute_insert(connection, insert_vesked_row_statement(table_name), values);
   if (!reason.empty()) report_row_not_stored(table_name, reason);
   mysql_close(connection);
 }
