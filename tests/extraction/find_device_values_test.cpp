@@ -1,6 +1,7 @@
 #include "extraction/extraction.h"
 
 #include "console_capture.h"
+#include "expected_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,18 @@ std::vector<WorkedCase> worked_cases() {
       {"letter n ends nothing", "Order: xny", {{"order", "xny"}}},
       {"escaped quote kept", "Order: say \\\"hi\\\"\\n", {{"order", "say \\\"hi\\\""}}},
       {"bytes kept as given", std::string("Order: \xC3\xA9\0z\\n", 13), {{"order", std::string("\xC3\xA9\0z", 4)}}},
+      {"text ends inside a terminator", "Order: x Orde", {{"order", "x Orde"}}},
+      {"text ends inside a bold header", "Metaphor: y **Metaph", {{"metaphor", "y **Metaph"}}},
+      {"text ends with a star header", "Tone: z Situational Irony*", {{"tone", "z "}}},
+      {"text ends inside the bare header", "Alitteration: a Alitteratio",
+       {{"alitteration", " a Alitteratio a Alitteratio a Alitteratio a Alitteratio"}}},
+      {"text ends inside Plot", "Order: x Parallel Plo", {{"order", "x Parallel Plo"}}},
   };
 }
 
 int device_index(const std::string& column_name) {
   for (int device = 0; device < device_count; ++device) {
-    if (device_table[device].column_name == column_name) return device;
+    if (expected_devices[device].column_name == column_name) return device;
   }
   ADD_FAILURE() << "no device column " << column_name;
   return 0;
@@ -106,22 +113,27 @@ TEST(FindDeviceValues, WorkedCases) {
     for (const auto& [column, value] : worked.values) expected[device_index(column)] = value;
     const DeviceValues found = find_device_values(worked.answer);
     for (int device = 0; device < device_count; ++device) {
-      EXPECT_EQ(found[device], expected[device]) << "device " << device_table[device].column_name;
+      EXPECT_EQ(found[device], expected[device]) << "device " << expected_devices[device].column_name;
     }
   }
 }
 
-// The header passes exactly as described: 203 tests at every position, a byte-by-byte
-// value scan for each match. Slow, and the yardstick for the fast walk.
+// The header passes written out plainly from the fixed copy of the table: 203 tests at every
+// position, a byte-by-byte value scan for each match. Slow, and the yardstick for the fast walk;
+// it reads nothing of the code's own table, so a wrong entry there shows as a difference.
 DeviceValues literal_device_values(const std::string& text) {
   static const std::vector<std::string> colon_forms = [] {
     std::vector<std::string> forms;
-    for (const DeviceEntry& entry : device_table) forms.push_back(colon_header(entry));
+    for (const ExpectedDevice& device : expected_devices) {
+      forms.push_back(std::string(device.header_word) + (device.column_name == "alitteration" ? "" : ":"));
+    }
     return forms;
   }();
   static const std::vector<std::string> star_forms = [] {
     std::vector<std::string> forms;
-    for (const DeviceEntry& entry : device_table) forms.push_back(star_header(entry));
+    for (const ExpectedDevice& device : expected_devices) {
+      forms.push_back(std::string(device.header_word) + (device.column_name == "alitteration" ? "" : "*"));
+    }
     return forms;
   }();
   const std::string_view whole = text;
@@ -132,11 +144,12 @@ DeviceValues literal_device_values(const std::string& text) {
   for (std::size_t position = 0; position < text.size(); ++position) {
     for (int pass = 1; pass <= 4; ++pass) {
       for (int device = pass == 4 ? 1 : 0; device < device_count; ++device) {
-        const DeviceEntry& entry = device_table[device];
+        const ExpectedDevice& expected = expected_devices[device];
         if (!begins_at(position, pass == 1 ? colon_forms[device] : star_forms[device])) continue;
-        for (std::size_t scan = position + entry.value_offset; scan < text.size(); ++scan) {
+        const auto& terminators = expected.list == 1 ? expected_list_1 : expected_list_2;
+        for (std::size_t scan = position + expected.value_offset; scan < text.size(); ++scan) {
           bool ends = false;
-          for (std::string_view terminator : *entry.terminator_list) ends = ends || begins_at(scan, terminator);
+          for (std::string_view terminator : terminators) ends = ends || begins_at(scan, terminator);
           if (ends) break;
           values[device] += text[scan];
         }
@@ -146,23 +159,40 @@ DeviceValues literal_device_values(const std::string& text) {
   return values;
 }
 
+void expect_literal_values(const std::string& text) {
+  SCOPED_TRACE("answer: " + text);
+  const DeviceValues expected = literal_device_values(text);
+  const DeviceValues found = find_device_values(text);
+  std::size_t expected_size = 0;
+  for (int device = 0; device < device_count; ++device) {
+    ASSERT_EQ(found[device], expected[device]) << "device " << expected_devices[device].column_name;
+    expected_size += expected[device].size();
+  }
+  // The size is known before the values are built, and must be theirs.
+  ASSERT_EQ(device_values_size(locate_device_values(text)), expected_size);
+}
+
 TEST(FindDeviceValues, AgreesWithTheLiteralPassesOnMixedTexts) {
+  // Texts that end inside a header or a terminator, where a scan may run past the end.
+  for (const std::string text : {"Order: x Orde", "Metaphor: y **Metaph", "Tone: z Situational Irony*",
+                                 "Alitteration: a Alitteratio", "Order: x Parallel Plo", "Orde", "**Metaph",
+                                 "Situational Irony*", "Parallel Plo", "Alitteratio"}) {
+    expect_literal_values(text);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
   std::vector<std::string> pieces = {"**", "*", ":", ": ", " ", "\\n", "\\", "\n", "n", "x", "ab", "\xC3\x89",
                                      "Parallel plot", "Figurative language", "Chararacterization", "Sub",
+                                     "Orde", "**Metaph", "Situational Irony*", "Parallel Plo", "Alitteratio",
                                      letters(60, 'a')};
-  for (const DeviceEntry& entry : device_table) pieces.emplace_back(entry.header_word);
+  for (const ExpectedDevice& device : expected_devices) pieces.emplace_back(device.header_word);
   std::mt19937 random(20240607);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::uniform_int_distribution<int> length(0, 60);
   for (int round = 0; round < 1500; ++round) {
     std::string text;
     for (int piece = length(random); piece > 0; --piece) text += pieces[pick(random)];
-    SCOPED_TRACE("answer: " + text);
-    const DeviceValues expected = literal_device_values(text);
-    const DeviceValues found = find_device_values(text);
-    for (int device = 0; device < device_count; ++device) {
-      ASSERT_EQ(found[device], expected[device]) << "device " << device_table[device].column_name;
-    }
+    expect_literal_values(text);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

@@ -63,6 +63,37 @@ class StoreTest : public ::testing::Test {
   }
 };
 
+// The statements are the stored schema: an added table option, a changed column or a
+// value written into the text instead of bound would all pass the round-trip tests.
+TEST(StoreStatements, CreateAndInsertTextsAreFixed) {
+  const std::string create = create_vesked_table_statement("o`brien tales");
+  EXPECT_EQ(create,
+      "CREATE TABLE IF NOT EXISTS `o``brien tales`(`chapter` TEXT, `paragraph` TEXT, `order` TEXT, "
+      "`parallel_plot` TEXT, `epigraph` TEXT, `metaphor` TEXT, `irony` TEXT, `similies` TEXT, "
+      "`narration` TEXT, `plot` TEXT, `foils` TEXT, `dialogue` TEXT, `prologue` TEXT, `epilogue` TEXT, "
+      "`allusion` TEXT, `foreshadowing` TEXT, `figurative_language` TEXT, `imagery` TEXT, "
+      "`chararacterization` TEXT, `symbolism` TEXT, `alitteration` TEXT, `anchronism` TEXT, `bias` "
+      "TEXT, `fallacy` TEXT, `aphorism` TEXT, `diction` TEXT, `double_entendre` TEXT, `epigram` TEXT, "
+      "`euphemism` TEXT, `hyperbole` TEXT, `idiom` TEXT, `litotes` TEXT, `malapropism` TEXT, "
+      "`metonymy` TEXT, `oxymoron` TEXT, `parable` TEXT, `paradox` TEXT, `parallelism` TEXT, `parody` "
+      "TEXT, `personification` TEXT, `prose` TEXT, `pun` TEXT, `rhetoric` TEXT, `satire` TEXT, "
+      "`setting` TEXT, `simile` TEXT, `situational_irony` TEXT, `soliloquy` TEXT, `synecdoche` TEXT, "
+      "`theme` TEXT, `tone` TEXT, `verbal_irony` TEXT, `allegory` TEXT);");
+  // 28 for the opening up to the name's backtick, the name with its backtick doubled, 931 for the columns.
+  EXPECT_EQ(create.size(), 28u + std::string("o``brien tales").size() + 931u);
+  EXPECT_EQ(insert_vesked_row_statement("o`brien tales"),
+      "INSERT INTO `o``brien tales`(`chapter`, `paragraph`, `order`, `parallel_plot`, `epigraph`, "
+      "`metaphor`, `irony`, `similies`, `narration`, `plot`, `foils`, `dialogue`, `prologue`, "
+      "`epilogue`, `allusion`, `foreshadowing`, `figurative_language`, `imagery`, "
+      "`chararacterization`, `symbolism`, `alitteration`, `anchronism`, `bias`, `fallacy`, `aphorism`, "
+      "`diction`, `double_entendre`, `epigram`, `euphemism`, `hyperbole`, `idiom`, `litotes`, "
+      "`malapropism`, `metonymy`, `oxymoron`, `parable`, `paradox`, `parallelism`, `parody`, "
+      "`personification`, `prose`, `pun`, `rhetoric`, `satire`, `setting`, `simile`, "
+      "`situational_irony`, `soliloquy`, `synecdoche`, `theme`, `tone`, `verbal_irony`, `allegory`) "
+      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
+}
+
 TEST_F(StoreTest, CreatesFiftyThreeTextColumnsInOrderWithNoKey) {
   ConsoleCapture capture;
   create_vesked_table("book");
@@ -148,22 +179,21 @@ TEST_F(StoreTest, HighBytesRoundTrip) {
   EXPECT_EQ(rows_of("book"), (std::vector<SqlRow>{expected_row("1", "1", values)}));
 }
 
-// A utf8mb4 companion database under a strict SQL mode refuses a byte that is not UTF-8;
-// the row must then be reported, never stored with the byte changed.
-TEST_F(StoreTest, LoneInvalidByteIsStoredAsGivenOrReported) {
+// The utf8mb4 companion database under the server's default strict SQL mode refuses a
+// byte that is not UTF-8: the row is reported, never stored with the byte changed.
+TEST_F(StoreTest, LoneInvalidByteIsRefusedAndReportedOnce) {
   create_vesked_table("book");
   DeviceValues values = filled_values("v");
   values[0] = "a\xFF" "b";
   ConsoleCapture capture;
   insert_vesked_row("book", "1", "1", values);
-  const std::vector<SqlRow> rows = rows_of("book");
-  if (rows.empty()) {
-    EXPECT_EQ(line_count(capture.err.str()), 1);
-    EXPECT_NE(capture.err.str().find("Incorrect string value"), std::string::npos) << capture.err.str();
-  } else {
-    EXPECT_EQ(capture.err.str(), "");
-    EXPECT_EQ(rows, (std::vector<SqlRow>{expected_row("1", "1", values)}));
-  }
+  EXPECT_TRUE(rows_of("book").empty());
+  const std::string error = capture.err.str();
+  EXPECT_EQ(line_count(error), 1) << error;
+  EXPECT_NE(error.find("\"book\""), std::string::npos) << error;
+  EXPECT_NE(error.find("\"" + companion + "\""), std::string::npos) << error;
+  EXPECT_NE(error.find("Incorrect string value"), std::string::npos) << error;
+  EXPECT_EQ(capture.out.str(), "");
 }
 
 TEST_F(StoreTest, UnreachableServerStoresNothingAndWritesOneLine) {
