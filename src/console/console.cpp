@@ -29,7 +29,7 @@ void write_selection_prompt() {
 std::optional<std::string> read_answer_line() {
   *console.out << std::flush;
   std::string line;
-  if (!std::getline(*console.in, line)) return std::string();
+  if (!std::getline(*console.in, line)) return std::nullopt;
   return line;
 }
 
