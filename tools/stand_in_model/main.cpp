@@ -3,11 +3,25 @@
 // paragraph by a few fixed rules, so the same request always gets the same answer.
 //
 //   vesk-stand-in-model [--host H] [--port N] [--model NAME]... [--delay-ms N]
+//                       [--max-body-bytes N]
 //
 // --port 0 picks a free port; the first line on standard error names the port.
-// Every request logs one line on standard error:
+// --max-body-bytes N answers a request whose body has more than N bytes with 413,
+// without handling it; 0, the default, sets no limit.
+// Several connections are served at once, one request per connection.
+// Every request to the generate endpoint logs one line on standard error:
 //   model=NAME paragraph_bytes=N status=S received_us=T replied_us=T
-// with times in microseconds since the epoch.
+// with times in microseconds since the epoch; received_us is when the handler got
+// the request. A request refused before its handler (a body over --max-body-bytes, a
+// body that could not be read) logs model=- paragraph_bytes=0 and the time its head
+// was read.
+//
+// A paragraph of the form "@repeat COUNT UNIT" (the 8 bytes "@repeat ", a decimal
+// byte count of at most 64 MiB, one blank, then UNIT: the rest of the paragraph,
+// blanks included) is answered with UNIT repeated and cut to exactly COUNT bytes,
+// for measuring how clients cope with long answers. A paragraph that only starts
+// like one (no count, no blank after it, an empty UNIT, a count above the limit)
+// is answered by the ordinary rules.
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -34,15 +48,20 @@ struct Options {
   int port = 11436;
   std::vector<std::string> models;  // "llama3.3:latest" when none is given
   long delay_ms = 0;
+  long max_body_bytes = 0;  // 0: no limit
 };
 
-// What the log line of the request being served says; one request is served at a time.
+// What the log line of the request being served says. The server reads a connection's
+// request, runs its handler and logs it on one worker thread, so each worker keeps its own.
 struct RequestLog {
   std::string model = "-";
   std::size_t paragraph_bytes = 0;
-  std::int64_t received_us = 0;
+  std::int64_t received_us = 0;  // 0 until the request's head has been read
 };
-RequestLog current_log;
+thread_local RequestLog current_log;
+
+// The most bytes a "@repeat" answer may ask for.
+constexpr std::size_t max_repeat_bytes = std::size_t{64} << 20;
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -73,6 +92,8 @@ bool parse_options(int argc, char** argv, Options* options) {
       options->models.emplace_back(value);
     } else if (name == "--delay-ms") {
       if (!parse_number(value, &options->delay_ms)) return false;
+    } else if (name == "--max-body-bytes") {
+      if (!parse_number(value, &options->max_body_bytes)) return false;
     } else {
       return false;
     }
@@ -206,10 +227,29 @@ std::size_t find_word(const std::vector<std::string_view>& words, std::string_vi
   return words.size();
 }
 
+// For "@repeat COUNT UNIT": UNIT repeated and cut to COUNT bytes; false when the paragraph is not one.
+bool repeat_answer(std::string_view paragraph, std::string* answer) {
+  constexpr std::string_view marker = "@repeat ";
+  if (paragraph.substr(0, marker.size()) != marker) return false;
+  std::string_view rest = paragraph.substr(marker.size());
+  std::size_t count = 0;
+  auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), count);
+  if (error != std::errc() || end == rest.data() || count > max_repeat_bytes) return false;
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+  if (rest.size() < 2 || rest[0] != ' ') return false;
+  std::string_view unit = rest.substr(1);
+  answer->clear();
+  answer->reserve(count);
+  while (answer->size() + unit.size() <= count) answer->append(unit);
+  answer->append(unit.substr(0, count - answer->size()));
+  return true;
+}
+
 // The answer: one line per finding, each ending in a line break; empty for an empty paragraph.
 std::string answer_for(std::string_view paragraph) {
   std::string answer;
   if (paragraph.empty()) return answer;
+  if (repeat_answer(paragraph, &answer)) return answer;
   std::vector<std::string_view> words = words_of(paragraph);
   std::size_t sentences = 0;
   for (char c : paragraph) sentences += (c == '.' || c == '!' || c == '?');
@@ -303,7 +343,6 @@ void set_error(httplib::Response& res, int status, const std::string& message) {
 }
 
 void handle_generate(const Options& options, const httplib::Request& req, httplib::Response& res) {
-  current_log = RequestLog{};
   current_log.received_us = now_us();
   nlohmann::json body = nlohmann::json::parse(replace_invalid_utf8(req.body), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
@@ -359,7 +398,8 @@ std::string log_word(const std::string& text) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, &options)) {
-    std::cerr << "usage: vesk-stand-in-model [--host H] [--port N] [--model NAME]... [--delay-ms N]\n";
+    std::cerr << "usage: vesk-stand-in-model [--host H] [--port N] [--model NAME]... [--delay-ms N]"
+                 " [--max-body-bytes N]\n";
     return 2;
   }
 
@@ -371,9 +411,18 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
 
   httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(1); };
-  // One request per connection, so an idle client cannot hold the single worker.
+  // Several workers, so a slow client holds back only its own connection.
+  server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+  // One request per connection, so an idle client cannot keep a worker after its request.
   server.set_keep_alive_max_count(1);
+  if (options.max_body_bytes > 0) server.set_payload_max_length(static_cast<std::size_t>(options.max_body_bytes));
+  // Runs once the head is read, before the body: a request refused while its body is read
+  // then logs its own arrival, not what the worker's previous request left behind.
+  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    current_log = RequestLog{};
+    current_log.received_us = now_us();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("vesk stand-in model is running", "text/plain; charset=utf-8");
   });
@@ -381,10 +430,14 @@ int main(int argc, char** argv) {
     handle_generate(options, req, res);
   });
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    RequestLog log = std::move(current_log);
+    current_log = RequestLog{};
     if (req.path != "/api/generate") return;
+    std::int64_t replied_us = now_us();
+    // A head refused as malformed is logged before the pre-routing handler could stamp it.
+    if (log.received_us == 0) log.received_us = replied_us;
     std::fprintf(stderr, "model=%s paragraph_bytes=%zu status=%d received_us=%" PRId64 " replied_us=%" PRId64 "\n",
-                 log_word(current_log.model).c_str(), current_log.paragraph_bytes, res.status,
-                 current_log.received_us, now_us());
+                 log_word(log.model).c_str(), log.paragraph_bytes, res.status, log.received_us, replied_us);
     std::fflush(stderr);
   });
 
@@ -400,7 +453,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string model_list;
-  for (const std::string& name : options.models) model_list += (model_list.empty() ? "" : ",") + log_word(name);
+  for (const std::string& name : options.models) {
+    if (!model_list.empty()) model_list += ',';
+    model_list += log_word(name);
+  }
   std::fprintf(stderr, "listening host=%s port=%d models=%s delay_ms=%ld\n", options.host.c_str(), port,
                model_list.c_str(), options.delay_ms);
   std::fflush(stderr);
