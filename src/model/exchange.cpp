@@ -9,7 +9,13 @@
 
 std::size_t append_reply_chunk(char* data, std::size_t size, std::size_t count, void* reply) {
   std::size_t byte_count = size * count;
-  static_cast<std::string*>(reply)->append(data, byte_count);
+  // No exception may cross the transport's C code; taking 0 bytes ends the transfer with a
+  // write error instead, and a failed append leaves the reply as it was.
+  try {
+    static_cast<std::string*>(reply)->append(data, byte_count);
+  } catch (...) {
+    return 0;
+  }
   return byte_count;
 }
 

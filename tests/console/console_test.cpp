@@ -65,6 +65,56 @@ std::string llm_settings_menu(const std::string& url, const std::string& user, c
          "\n\nYour Selection: ";
 }
 
+// The whole database-menu screen, with the database server's host shown in Current Settings.
+std::string database_menu(const std::string& host) {
+  return clear +
+         "\n"
+         "======================== Databases =====================\n"
+         "| 1. literature                                        |\n"
+         "| 2. literature_americas                               |\n"
+         "| 3. literature_ancient_asia                           |\n"
+         "| 4. literature_ancient_egyptian                       |\n"
+         "| 5. literature_ancient_greece                         |\n"
+         "| 6. literature_ancient_near_east                      |\n"
+         "| 7. literature_ancient_rome                           |\n"
+         "| 8. literature_anthropology                           |\n"
+         "| 9. literature_articles_and_essays                    |\n"
+         "| 10. literature_australia_new_zealand                 |\n"
+         "| 11. literature_autobiographies                       |\n"
+         "| 12. literature_christian                             |\n"
+         "| 13. literature_corpus                                |\n"
+         "| 14. literature_esoteric_and_occult                   |\n"
+         "| 15. literature_fiction                               |\n"
+         "| 16. literature_great_britain                         |\n"
+         "| 17. literature_humorous_non_fiction                  |\n"
+         "| 18. literature_law_and_crime                         |\n"
+         "| 19. literature_law_of_attraction                     |\n"
+         "| 20. literature_military_and_war                      |\n"
+         "| 21. literature_miscellaneous                         |\n"
+         "| 22. literature_philosophy_and_ethics                 |\n"
+         "| 23. literature_poetry                                |\n"
+         "| 24. literature_politics_and_society                  |\n"
+         "| 25. literature_prophecies                            |\n"
+         "| 26. literature_psychology                            |\n"
+         "| 27. literature_science_and_natural_philosophy        |\n"
+         "| 28. literature_sexuality_and_relationships           |\n"
+         "| 29. literature_shakespere                            |\n"
+         "--------------------------------------------------------\n"
+         "\n"
+         "Current Settings\n"
+         "MySQL Hostname: " +
+         host +
+         "\n"
+         "MySQL Username: root\n"
+         "MySQL Password: \n"
+         "LLM Server Hostname: http://127.0.0.1:11436/api/generate\n"
+         "LLM Server Username: Corvan\n"
+         "LLM Server Password: \n"
+         "LLM Model: llama3.3:latest\n"
+         "\n"
+         "Your Selection: ";
+}
+
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_settings(); }
@@ -177,9 +227,10 @@ TEST_F(ConsoleTest, EndOfInputEndsEveryPromptWithoutSpinning) {
   for (const char* typed : inputs) {
     SCOPED_TRACE(std::string("typed \"") + typed + "\"");
     settings.mysql_hostname = "127.0.0.2";  // nothing listens there: the book list stays silent
-    ConsoleCapture capture(typed);
+    // A menu that spins at end of input runs into the test's time limit with bounded memory.
+    ConsoleCapture capture(typed, 1 << 20);
     run_main_menu();
-    EXPECT_LT(capture.out.str().size(), 20000u);
+    EXPECT_LT(capture.capped_out_text.text.size(), 20000u);
   }
 }
 
@@ -187,41 +238,41 @@ TEST(DatabaseMenuTest, ScreenHasTwentyNineFramedEntries) {
   reset_settings();
   ConsoleCapture capture;
   run_database_menu();
-  const std::string& out = capture.out.str();
-  ASSERT_EQ(out.rfind(clear, 0), 0u);
-  EXPECT_NE(out.find("\n======================== Databases =====================\n"
-                     "| 1. literature                                        |\n"
-                     "| 2. literature_americas                               |\n"),
-            std::string::npos);
-  EXPECT_NE(out.find("| 27. literature_science_and_natural_philosophy        |\n"
-                     "| 28. literature_sexuality_and_relationships           |\n"
-                     "| 29. literature_shakespere                            |\n"
-                     "--------------------------------------------------------\n"
-                     "\n" +
-                     fresh_current_settings + "\nYour Selection: "),
-            std::string::npos);
+  EXPECT_EQ(capture.out.str(), database_menu("127.0.0.1"));
 }
 
 TEST(DatabaseMenuTest, OnlyExactEntryNumbersSelectADatabase) {
-  for (const char* answer : {"01", "1 ", " 1", "0", "30", "", "+1"}) {
+  // Read as numbers, most of these would pick entry 1 or 2.
+  for (const char* answer : {"02", " 2", "2 ", "+2", "2\t", "01", " 1", "1 ", "+1", "0", "30", ""}) {
     SCOPED_TRACE(std::string("answer \"") + answer + "\"");
     reset_settings();
-    settings.mysql_hostname = "127.0.0.2";
+    settings.mysql_hostname = "127.0.0.2";  // nothing listens there
     ConsoleCapture capture(std::string(answer) + "\n");
     run_database_menu();
+    EXPECT_EQ(capture.out.str(), database_menu("127.0.0.2") + database_menu("127.0.0.2"));
     EXPECT_EQ(settings.source_database, "literature");
+    EXPECT_EQ(settings.vesked_database, "vesked_literature");
     EXPECT_TRUE(capture.err.str().empty());
   }
-  for (int number : {1, 23, 29}) {
+  struct Case {
+    const char* answer;
+    const char* source_database;
+    const char* vesked_database;
+  };
+  const Case cases[] = {
+      {"2", "literature_americas", "vesked_literature_americas"},
+      {"23", "literature_poetry", "vesked_literature_poetry"},
+      {"29", "literature_shakespere", "vesked_literature_shakespere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("answer \"") + c.answer + "\"");
     reset_settings();
     settings.mysql_hostname = "127.0.0.2";
-    ConsoleCapture capture(std::to_string(number) + "\n");
+    ConsoleCapture capture(std::string(c.answer) + "\n");
     run_database_menu();
-    EXPECT_EQ(settings.source_database, source_database_list[number - 1]);
-    EXPECT_EQ(settings.vesked_database, "vesked_" + settings.source_database);
+    EXPECT_EQ(settings.source_database, c.source_database);
+    EXPECT_EQ(settings.vesked_database, c.vesked_database);
   }
-  EXPECT_EQ(settings.source_database, "literature_shakespere");
-  EXPECT_EQ(settings.vesked_database, "vesked_literature_shakespere");
   reset_settings();
 }
 

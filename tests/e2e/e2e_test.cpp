@@ -1,17 +1,15 @@
 // The real vesk binary driven through its standard input, against the real
-// database server and the stand-in model server.
+// database server and the stand-in model server (or a scripted one).
 #include "child_process.h"
-#include "console/settings.h"
-#include "console_capture.h"
-#include "extraction/extraction.h"
-#include "model/answer.h"
-#include "model/exchange.h"
+#include "expected_prompts.h"
+#include "http_test_server.h"
 #include "test_database.h"
-#include "vesking/prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -39,43 +37,183 @@ const std::vector<Paragraph> gamma_rows = {
     {"3", 8, 3, ""},
 };
 
+// What the runs print for these paragraphs, from the stand-in's fixed answers. The
+// single-book run keeps the answer's JSON escapes; the whole-database run's cleaning
+// drops every backslash, so "\n" becomes "n" and no longer ends a value there, and a
+// value then runs to the next header word. "Alitteration" has no mark and is taken
+// four times, from one byte before its value; "**Imagery**" is a star header, taken
+// three times, from its colon.
+const std::string gamma_book_run = R"--(TITLE: gamma
+gamma
+Chapter: 3
+Page Number: 7
+Paragraph: 1
+He was as quiet as a mouse, and "brave" as a lion.
+
+order: the paragraph runs in 1 sentence of 12 words.
+dialogue: a character speaks the words \"brave\".
+simile: \"as quiet as\" makes a comparison.
+gamma
+Chapter: 3
+Page Number: 7
+Paragraph: 2
+The clock struck twelve.
+
+order: the paragraph runs in 1 sentence of 4 words.
+gamma
+Chapter: 3
+Page Number: 8
+Paragraph: 3
+
+
+)--";
+
+const std::string alpha_database_run = R"--(TITLE: alpha
+
+order: the paragraph runs in 1 sentence of 11 words.n
+dialogue: a character speaks the words "Come in,".n
+alitteration:  "she said" repeats the letter s.n "she said" repeats the letter s.n "she said" repeats the letter s.n "she said" repeats the letter s.n
+simile: "howled like a" compares one thing with another.n
+
+order: the paragraph runs in 1 sentence of 8 words.n
+imagery: : the colour "Silver" paints the scene.n: the colour "Silver" paints the scene.n: the colour "Silver" paints the scene.n
+alitteration:  "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n**
+setting: the scene is placed by the word "street".n
+)--";
+
+const std::string beta_database_run = R"--(TITLE: beta
+
+order: the paragraph runs in 2 sentences of 7 words.n
+rhetoric: the question "Was it worth the price?" is asked for effect.n
+)--";
+
+// The 53 columns of every companion table, in order.
+const std::array<std::string, 53> companion_columns = {
+    "chapter",      "paragraph",   "order",           "parallel_plot", "epigraph",
+    "metaphor",     "irony",       "similies",        "narration",     "plot",
+    "foils",        "dialogue",    "prologue",        "epilogue",      "allusion",
+    "foreshadowing", "figurative_language", "imagery", "chararacterization", "symbolism",
+    "alitteration", "anchronism",  "bias",            "fallacy",       "aphorism",
+    "diction",      "double_entendre", "epigram",     "euphemism",     "hyperbole",
+    "idiom",        "litotes",     "malapropism",     "metonymy",      "oxymoron",
+    "parable",      "paradox",     "parallelism",     "parody",        "personification",
+    "prose",        "pun",         "rhetoric",        "satire",        "setting",
+    "simile",       "situational_irony", "soliloquy", "synecdoche",    "theme",
+    "tone",         "verbal_irony", "allegory",
+};
+
+using Row = std::vector<std::string>;
+
+// A stored row in full: chapter and paragraph, the found values by column, "NULL" in every other column.
+Row stored_row(const std::string& chapter, const std::string& paragraph,
+               const std::vector<std::pair<std::string, std::string>>& found = {}) {
+  Row row(companion_columns.size(), "NULL");
+  row[0] = chapter;
+  row[1] = paragraph;
+  for (const auto& [column, value] : found) {
+    auto at = std::find(companion_columns.begin() + 2, companion_columns.end(), column);
+    if (at == companion_columns.end()) {
+      ADD_FAILURE() << "no device column " << column;
+      continue;
+    }
+    row[static_cast<std::size_t>(at - companion_columns.begin())] = value;
+  }
+  return row;
+}
+
+const std::vector<Row> gamma_book_rows = {
+    stored_row("3", "1",
+               {{"order", "the paragraph runs in 1 sentence of 12 words."},
+                {"dialogue", R"(a character speaks the words \"brave\".)"},
+                {"simile", R"(\"as quiet as\" makes a comparison.)"}}),
+    stored_row("3", "2", {{"order", "the paragraph runs in 1 sentence of 4 words."}}),
+    stored_row("3", "3"),
+};
+
+const std::vector<Row> alpha_database_rows = {
+    stored_row("1", "1",
+               {{"order", "the paragraph runs in 1 sentence of 11 words.n"},
+                {"dialogue", R"(a character speaks the words "Come in,".n)"},
+                {"alitteration",
+                 R"( "she said" repeats the letter s.n "she said" repeats the letter s.n "she said" repeats the letter s.n "she said" repeats the letter s.n)"},
+                {"simile", R"("howled like a" compares one thing with another.n)"}}),
+    stored_row("1", "2",
+               {{"order", "the paragraph runs in 1 sentence of 8 words.n"},
+                {"imagery",
+                 R"(: the colour "Silver" paints the scene.n: the colour "Silver" paints the scene.n: the colour "Silver" paints the scene.n)"},
+                {"alitteration",
+                 R"( "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n** "Silver snow" repeats the letter s.n**)"},
+                {"setting", R"(the scene is placed by the word "street".n)"}}),
+};
+
+const std::vector<Row> beta_database_rows = {
+    stored_row("2", "1",
+               {{"order", "the paragraph runs in 2 sentences of 7 words.n"},
+                {"rhetoric", R"(the question "Was it worth the price?" is asked for effect.n)"}}),
+};
+
+// A table name as a quoted SQL identifier.
+std::string quoted(const std::string& name) {
+  std::string text = "`";
+  for (char c : name) {
+    text += c;
+    if (c == '`') text += '`';
+  }
+  return text + "`";
+}
+
 void create_book(const std::string& database, const std::string& name, const std::vector<Paragraph>& rows) {
-  run_sql("CREATE TABLE `" + name + "` (chapter VARCHAR(20), page INT, paragraph INT, text TEXT)", database);
+  run_sql("CREATE TABLE " + quoted(name) + " (chapter VARCHAR(20), page INT, paragraph INT, text TEXT)", database);
   for (const Paragraph& row : rows) {
     std::string text;
     for (char c : row.text) {
       if (c == '\'' || c == '\\') text += '\\';
       text += c;
     }
-    run_sql("INSERT INTO `" + name + "` VALUES ('" + row.chapter + "', " + std::to_string(row.page) + ", " +
+    run_sql("INSERT INTO " + quoted(name) + " VALUES ('" + row.chapter + "', " + std::to_string(row.page) + ", " +
                 std::to_string(row.number) + ", '" + text + "')",
             database);
   }
 }
 
-// What the extraction prints for one paragraph, and the 53 values it stores.
-struct ExpectedRow {
-  std::string printed;
-  std::vector<std::string> stored;
-};
+// What vesk wrote after the operator's answer to the `index`-th database menu (from 0), up to the next screen clear.
+std::string after_database_menu(const std::string& out, int index) {
+  const std::string menu_start = clear + "\n======================== Databases";
+  const std::string menu_end = "LLM Model: llama3.3:latest\n\nYour Selection: ";
+  std::size_t at = 0;
+  for (int i = 0; i <= index; ++i) {
+    at = out.find(menu_start, at);
+    if (at == std::string::npos) return "<no database menu " + std::to_string(i) + ">";
+    at += menu_start.size();
+  }
+  std::size_t begin = out.find(menu_end, at);
+  if (begin == std::string::npos) return "<database menu " + std::to_string(index) + " unfinished>";
+  begin += menu_end.size();
+  std::size_t end = out.find(clear, begin);
+  if (end == std::string::npos) return "<no screen clear after database menu " + std::to_string(index) + ">";
+  return out.substr(begin, end - begin);
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_settings();
     recreate_database(source);
     recreate_database(companion);
     model_port = free_loopback_port(23000);
     model = start_background_program({VESK_STAND_IN_MODEL_BINARY, "--port", std::to_string(model_port),
                                       "--model", "llama3.3:latest", "--model", "other-model"});
     ASSERT_TRUE(wait_for_port(model_port, 10)) << "stand-in model server did not start";
-    settings.llm_server_url = model_url();
   }
   void TearDown() override {
     stop_model();
     drop_database(source);
     drop_database(companion);
-    reset_settings();
   }
 
   std::string model_url() const { return "http://127.0.0.1:" + std::to_string(model_port) + "/api/generate"; }
@@ -91,59 +229,13 @@ class EndToEndTest : public ::testing::Test {
   // Stops the stand-in and counts the requests it logged.
   long requests_logged() {
     stop_model();
-    long count = 0;
-    for (std::size_t at = model_log.find("received_us="); at != std::string::npos;
-         at = model_log.find("received_us=", at + 1)) {
-      ++count;
-    }
-    return count;
+    return static_cast<long>(count_of(model_log, "received_us="));
   }
 
-  // Asks the stand-in directly and runs the answer through the same chain as the tool.
-  ExpectedRow expected_row(std::string_view prompt, const Paragraph& row, bool cleaned) {
-    std::string body = build_generate_request_body(settings.llm_model, build_prompt_text(std::string(prompt), row.text));
-    std::string answer = extract_response_text(post_generate_request(body));
-    if (cleaned) answer = clean_answer_text(answer);
-    DeviceValues values = find_device_values(answer);
-    ExpectedRow expected;
-    {
-      ConsoleCapture capture;
-      print_found_values(values);
-      expected.printed = capture.out.str();
-    }
-    expected.stored = {row.chapter, std::to_string(row.number)};
-    expected.stored.insert(expected.stored.end(), values.begin(), values.end());
-    ++direct_requests;
-    return expected;
-  }
-
-  std::string book_run_lines(const std::string& book, const std::vector<Paragraph>& rows,
-                             std::vector<std::vector<std::string>>& stored) {
-    std::string lines = "TITLE: " + book + "\n";
-    for (const Paragraph& row : rows) {
-      ExpectedRow expected = expected_row(book_run_prompt, row, false);
-      lines += book + "\nChapter: " + row.chapter + "\nPage Number: " + std::to_string(row.page) +
-               "\nParagraph: " + std::to_string(row.number) + "\n" + row.text + "\n" + expected.printed;
-      stored.push_back(expected.stored);
-    }
-    return lines;
-  }
-
-  std::string database_run_lines(const std::string& book, const std::vector<Paragraph>& rows,
-                                 std::vector<std::vector<std::string>>& stored) {
-    std::string lines = "TITLE: " + book + "\n";
-    for (const Paragraph& row : rows) {
-      ExpectedRow expected = expected_row(database_run_prompt, row, true);
-      lines += expected.printed;
-      stored.push_back(expected.stored);
-    }
-    return lines;
-  }
-
-  static std::vector<std::vector<std::string>> stored_rows(const std::string& book) {
-    std::vector<std::vector<std::string>> rows;
-    for (const SqlRow& row : query_rows("SELECT * FROM `" + book + "`", companion)) {
-      std::vector<std::string> texts;
+  static std::vector<Row> stored_rows(const std::string& book) {
+    std::vector<Row> rows;
+    for (const SqlRow& row : query_rows("SELECT * FROM " + quoted(book), companion)) {
+      Row texts;
       for (const SqlCell& cell : row) texts.push_back(cell.value_or("<SQL NULL>"));
       rows.push_back(texts);
     }
@@ -155,7 +247,6 @@ class EndToEndTest : public ::testing::Test {
   int model_port = 0;
   BackgroundProgram model;
   std::string model_log;
-  long direct_requests = 0;
 };
 
 TEST_F(EndToEndTest, PickedBookThenEveryOtherBookIsVeskedAndStored) {
@@ -163,27 +254,132 @@ TEST_F(EndToEndTest, PickedBookThenEveryOtherBookIsVeskedAndStored) {
   create_book(source, "beta", beta_rows);
   create_book(source, "gamma", gamma_rows);
 
-  ProgramRun run = run_vesk(use_test_model() + "1\n15\n2\n");
+  // Picking gamma again at the redrawn menu vesks it again; the whole run then finds nothing left.
+  ProgramRun run = run_vesk(use_test_model() + "1\n15\n2\n15\n2\n");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.err, "");
 
-  std::vector<std::vector<std::string>> alpha, beta, gamma;
-  std::string runs = "0. alpha\n1. beta\n2. gamma\nYour Selection: " + book_run_lines("gamma", gamma_rows, gamma) +
-                     database_run_lines("alpha", alpha_rows, alpha) + database_run_lines("beta", beta_rows, beta);
+  const std::string list = "0. alpha\n1. beta\n2. gamma\nYour Selection: ";
+  EXPECT_EQ(after_database_menu(run.out, 0), list + gamma_book_run + alpha_database_run + beta_database_run);
+  EXPECT_EQ(after_database_menu(run.out, 1), list + gamma_book_run);
+  EXPECT_EQ(count_of(run.out, clear + "\n======================== Databases"), 3u);
 
-  const std::string menu_end = "LLM Model: llama3.3:latest\n\nYour Selection: ";
-  std::size_t first_menu = run.out.find(clear + "\n======================== Databases");
-  ASSERT_NE(first_menu, std::string::npos);
-  std::size_t runs_start = run.out.find(menu_end, first_menu) + menu_end.size();
-  std::size_t second_menu = run.out.find(clear, runs_start);
-  ASSERT_NE(second_menu, std::string::npos);
-  EXPECT_EQ(run.out.substr(runs_start, second_menu - runs_start), runs);
-  EXPECT_EQ(run.out.find(clear + "\n======================== Databases", second_menu), second_menu);
+  std::vector<Row> gamma_twice = gamma_book_rows;
+  gamma_twice.insert(gamma_twice.end(), gamma_book_rows.begin(), gamma_book_rows.end());
+  EXPECT_EQ(stored_rows("gamma"), gamma_twice);
+  EXPECT_EQ(stored_rows("alpha"), alpha_database_rows);
+  EXPECT_EQ(stored_rows("beta"), beta_database_rows);
+  EXPECT_EQ(requests_logged(), 3 + 2 + 1 + 3);
+}
 
-  EXPECT_EQ(stored_rows("gamma"), gamma);
-  EXPECT_EQ(stored_rows("alpha"), alpha);
-  EXPECT_EQ(stored_rows("beta"), beta);
-  EXPECT_EQ(requests_logged(), 6 + direct_requests);
+TEST_F(EndToEndTest, EachRunSendsItsOwnPromptWithTheEscapedParagraph) {
+  create_book(source, "one", {{"1", 1, 1, "She said \"stay\"\nand left."}});
+  create_book(source, "two", {{"1", 1, 1, "A tab\there and a back\\slash."}});
+  const std::string reply = R"({"model":"llama3.3:latest","response":"Order: fine","done":true})";
+  HttpTestServer server({reply_in_pieces(200, {reply}), reply_in_pieces(200, {reply})});
+  ASSERT_GE(server.listen_fd, 0);
+
+  ProgramRun run = run_vesk("01\n1\n" + http_test_server_url(server, "/api/generate") + "\n0\n1\n15\n0\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+
+  std::vector<RecordedRequest> requests = recorded_requests(server);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].path, "/api/generate");
+  const std::string body_start = R"({"model": "llama3.3:latest", "prompt": ")";
+  EXPECT_EQ(requests[0].body, body_start + std::string(expected_book_run_prompt) +
+                                  R"(She said \"stay\"\nand left.\n", "stream": false})");
+  EXPECT_EQ(requests[1].body, body_start + std::string(expected_database_run_prompt) +
+                                  R"(A tab\there and a back\\slash.\n", "stream": false})");
+  EXPECT_EQ(stored_rows("one"), std::vector<Row>{stored_row("1", "1", {{"order", "fine"}})});
+  EXPECT_EQ(stored_rows("two"), std::vector<Row>{stored_row("1", "1", {{"order", "fine"}})});
+}
+
+TEST_F(EndToEndTest, AnEmptySourceDatabaseListsNoBookAndVesksNothing) {
+  ProgramRun run = run_vesk(use_test_model() + "1\n15\n0\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(after_database_menu(run.out, 0), "Your Selection: ");
+  EXPECT_EQ(table_names(companion), std::vector<std::string>{});
+  EXPECT_EQ(requests_logged(), 0);
+}
+
+TEST_F(EndToEndTest, ABacktickInABookNameIsReadAndStoredUnderThatName) {
+  create_book(source, "o`brien", beta_rows);
+  ProgramRun run = run_vesk(use_test_model() + "1\n15\n0\n");
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(after_database_menu(run.out, 0), R"--(0. o`brien
+Your Selection: TITLE: o`brien
+o`brien
+Chapter: 2
+Page Number: 10
+Paragraph: 1
+Was it worth the price? Nobody knew.
+
+order: the paragraph runs in 2 sentences of 7 words.
+rhetoric: the question \"Was it worth the price?\" is asked for effect.
+)--");
+  EXPECT_EQ(table_names(companion), std::vector<std::string>{"o`brien"});
+  EXPECT_EQ(stored_rows("o`brien"),
+            std::vector<Row>{stored_row("2", "1",
+                                        {{"order", "the paragraph runs in 2 sentences of 7 words."},
+                                         {"rhetoric", R"(the question \"Was it worth the price?\" is asked for effect.)"}})});
+}
+
+// Answers that repeat a header which ends no value would make values that grow with the
+// square of the answer: such a paragraph is reported, and the run goes on as before.
+TEST_F(EndToEndTest, AnAnswerWhoseValuesWouldBeTooLargeIsReportedAndTheRunGoesOn) {
+  create_book(source, "marked",
+              {{"4", 1, 1, "The clock struck twelve."},
+               {"4", 1, 2, "@repeat 92000 Figurative Language: x "},
+               {"4", 2, 3, "Was it worth the price? Nobody knew."}});
+  create_book(source, "starred", {{"5", 1, 1, "@repeat 68000 Characterization*"}, {"5", 1, 2, "The clock struck twelve."}});
+  ProgramRun run = run_vesk(use_test_model() + "1\n15\n0\n");
+  EXPECT_EQ(run.exit_status, 0);
+  // 4000 headers, each copying everything after it: 23 * 4000 * 4001 / 2 - 21 * 4000 bytes;
+  // a star header counts three times: 3 * (17 * (4000 * 4001 / 2 - 1) - 18 * 3999) bytes.
+  EXPECT_EQ(run.err,
+            "Row not stored in table \"marked\" of database \"vesked_literature_fiction\" on 127.0.0.1: chapter 4, "
+            "paragraph 2: its device values come to 183962000 bytes, over the limit of 67108864 bytes\n"
+            "Row not stored in table \"starred\" of database \"vesked_literature_fiction\" on 127.0.0.1: chapter 5, "
+            "paragraph 1: its device values come to 407886003 bytes, over the limit of 67108864 bytes\n");
+  EXPECT_EQ(after_database_menu(run.out, 0), R"--(0. marked
+1. starred
+Your Selection: TITLE: marked
+marked
+Chapter: 4
+Page Number: 1
+Paragraph: 1
+The clock struck twelve.
+
+order: the paragraph runs in 1 sentence of 4 words.
+marked
+Chapter: 4
+Page Number: 1
+Paragraph: 2
+@repeat 92000 Figurative Language: x 
+marked
+Chapter: 4
+Page Number: 2
+Paragraph: 3
+Was it worth the price? Nobody knew.
+
+order: the paragraph runs in 2 sentences of 7 words.
+rhetoric: the question \"Was it worth the price?\" is asked for effect.
+TITLE: starred
+
+order: the paragraph runs in 1 sentence of 4 words.n
+)--");
+  EXPECT_EQ(stored_rows("marked"),
+            (std::vector<Row>{
+                stored_row("4", "1", {{"order", "the paragraph runs in 1 sentence of 4 words."}}),
+                stored_row("4", "3",
+                           {{"order", "the paragraph runs in 2 sentences of 7 words."},
+                            {"rhetoric", R"(the question \"Was it worth the price?\" is asked for effect.)"}})}));
+  EXPECT_EQ(stored_rows("starred"),
+            std::vector<Row>{stored_row("5", "2", {{"order", "the paragraph runs in 1 sentence of 4 words.n"}})});
 }
 
 TEST_F(EndToEndTest, NamesWithBlanksOrCapitalsAreVeskedAgainByEveryWholeDatabaseRun) {
@@ -192,13 +388,8 @@ TEST_F(EndToEndTest, NamesWithBlanksOrCapitalsAreVeskedAgainByEveryWholeDatabase
 
   ProgramRun run = run_vesk(use_test_model() + "1\n15\n\n15\n\n");
   EXPECT_EQ(run.exit_status, 0);
-  auto count_of = [&](const std::string& text) {
-    std::size_t count = 0;
-    for (std::size_t at = run.out.find(text); at != std::string::npos; at = run.out.find(text, at + 1)) ++count;
-    return count;
-  };
-  EXPECT_EQ(count_of("TITLE: Old Tales\n"), 2u);
-  EXPECT_EQ(count_of("TITLE: Loud\n"), 2u);
+  EXPECT_EQ(count_of(run.out, "TITLE: Old Tales\n"), 2u);
+  EXPECT_EQ(count_of(run.out, "TITLE: Loud\n"), 2u);
   EXPECT_EQ(stored_rows("Old Tales").size(), 2u);
   EXPECT_EQ(stored_rows("Loud").size(), 2u);
 
@@ -239,10 +430,7 @@ TEST_F(EndToEndTest, AnUnreachableDatabaseServerPrintsNothingAndRedrawsTheMenu) 
   create_book(source, "gamma", gamma_rows);
   ProgramRun run = run_vesk(use_test_model() + "0\n1\n127.0.0.2\n0\n1\n15\n");
   EXPECT_EQ(run.exit_status, 0);
-  const std::string menu_end = "LLM Model: llama3.3:latest\n\nYour Selection: ";
-  std::size_t first = run.out.find("======================== Databases");
-  std::size_t after_answer = run.out.find(menu_end, first) + menu_end.size();
-  EXPECT_EQ(run.out.substr(after_answer, clear.size()), clear);
+  EXPECT_EQ(after_database_menu(run.out, 0), "");
   EXPECT_EQ(run.out.find("TITLE: "), std::string::npos);
   const std::string line = "Cannot connect to database \"literature_fiction\" on 127.0.0.2: ";
   std::size_t lines = 0;

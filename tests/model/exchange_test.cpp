@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,21 @@ const std::string body = "{\"model\": \"llama3.3:latest\", \"prompt\": \"Hi\\n\"
 
 std::string error_line(CURLcode code) {
   return "curl_easy_perform() failed: "s + curl_easy_strerror(code) + "\n";
+}
+
+// Every byte value from 0x01 to 0xFF, round after round, each round shifted by one; no zero
+// byte, since bodies are JSON text.
+std::string varied_bytes(std::size_t size) {
+  std::string bytes(size, '\x01');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(1 + (i + i / 255) % 255);
+  return bytes;
+}
+
+// Where two byte strings first differ, or npos when they are equal.
+std::size_t first_difference(const std::string& a, const std::string& b) {
+  if (a == b) return std::string::npos;
+  std::size_t common = std::min(a.size(), b.size());
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin());
 }
 
 struct ExchangeTest : testing::Test {
@@ -46,6 +62,31 @@ TEST_F(ExchangeTest, PostsTheBodyWithOneContentTypeAndNoCredentials) {
   EXPECT_TRUE(header_values(requests[0], "Authorization").empty());
   for (const auto& [name, value] : requests[0].headers) {
     EXPECT_EQ(value.find("secret"), std::string::npos) << name;
+  }
+}
+
+TEST_F(ExchangeTest, LargeBodiesReachTheServerByteForByte) {
+  struct Case {
+    std::string name;
+    std::size_t size;
+  };
+  const std::vector<Case> cases = {
+      {"over 1 KiB", 1500},
+      {"over 1 MiB", (1u << 20) + 4099},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sent = varied_bytes(c.size);
+    HttpTestServer server({reply_in_pieces(200, {"{\"done\":true}"})});
+    settings.llm_server_url = http_test_server_url(server, "/api/generate");
+    ConsoleCapture capture;
+    EXPECT_EQ(post_generate_request(sent), "{\"done\":true}");
+    EXPECT_EQ(capture.err.str(), "");
+    std::vector<RecordedRequest> requests = recorded_requests(server);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(header_values(requests[0], "Content-Length"), std::vector<std::string>{std::to_string(c.size)});
+    EXPECT_EQ(requests[0].body.size(), c.size);
+    EXPECT_EQ(first_difference(requests[0].body, sent), std::string::npos);
   }
 }
 
@@ -144,6 +185,15 @@ TEST(AppendReplyChunk, AppendsSizeTimesCountBytesAndTakesThemAll) {
   EXPECT_EQ(reply, "abc\0defg"s);
   EXPECT_EQ(append_reply_chunk(data, 1, 0, &reply), 0u);
   EXPECT_EQ(reply, "abc\0defg"s);
+}
+
+TEST(AppendReplyChunk, AChunkTooLargeToHoldIsRefusedAndLeavesTheReply) {
+  std::string reply = "abc";
+  char data[] = {'x'};
+  // size * count passes max_size(); the length is checked before any byte is read.
+  std::size_t count = reply.max_size() / 2 + 1;
+  EXPECT_EQ(append_reply_chunk(data, 2, count, &reply), 0u);
+  EXPECT_EQ(reply, "abc");
 }
 
 }  // namespace

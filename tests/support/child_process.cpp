@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -24,11 +25,22 @@ std::vector<char*> argv_pointers(const std::vector<std::string>& argv) {
   return pointers;
 }
 
+int exit_status_of(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int wait_for_exit_status(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exit_status_of(status);
+}
+
+// Milliseconds left until `deadline`, at least 0.
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 bool connects_to(int port) {
@@ -44,7 +56,10 @@ bool connects_to(int port) {
 
 }  // namespace
 
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input) {
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input, double deadline_seconds) {
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                      std::chrono::duration<double>(deadline_seconds));
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
   std::vector<char*> args = argv_pointers(argv);
@@ -72,11 +87,14 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   }
   bool out_open = true, err_open = true;
   char buffer[65536];
-  while (out_open || err_open) {
+  while ((out_open || err_open) && !run.timed_out) {
     pollfd fds[3] = {{out_open ? out_pipe[0] : -1, POLLIN, 0},
                      {err_open ? err_pipe[0] : -1, POLLIN, 0},
                      {in_fd, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) continue;
+    if (poll(fds, 3, milliseconds_until(deadline)) <= 0) {
+      run.timed_out = milliseconds_until(deadline) == 0;
+      continue;
+    }
     if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) {
       ssize_t n = write(in_fd, input.data() + written, input.size() - written);
       if (n > 0) written += static_cast<std::size_t>(n);
@@ -97,7 +115,22 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
     }
   }
   if (in_fd >= 0) close(in_fd);
-  run.exit_status = wait_for_exit_status(pid);
+  if (out_open) close(out_pipe[0]);
+  if (err_open) close(err_pipe[0]);
+  // A program may close its output and still go on; the deadline counts for its exit too.
+  while (!run.timed_out) {
+    int status = 0;
+    pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) {
+      run.exit_status = exit_status_of(status);
+      return run;
+    }
+    if (ended < 0 && errno != EINTR) return run;
+    run.timed_out = milliseconds_until(deadline) == 0;
+    if (!run.timed_out) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  kill(pid, SIGKILL);
+  wait_for_exit_status(pid);
   return run;
 }
 

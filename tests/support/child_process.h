@@ -11,10 +11,13 @@ struct ProgramRun {
   std::string out;
   std::string err;
   int exit_status = -1;  // -1 when it did not exit normally
+  bool timed_out = false;  // killed at the deadline
 };
 
-// Runs `argv` with `input` on its standard input (closed afterwards) and waits for it to end.
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input);
+// Runs `argv` with `input` on its standard input (closed afterwards) and waits for it to end;
+// kills it (SIGKILL) when it has not ended `deadline_seconds` after the start.
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input,
+                       double deadline_seconds = 90);
 
 // A program left running in the background, its standard error collected in a file.
 struct BackgroundProgram {

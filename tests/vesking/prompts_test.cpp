@@ -1,5 +1,7 @@
 #include "vesking/prompts.h"
 
+#include "expected_prompts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,11 @@ namespace {
 using namespace std::string_literals;
 
 constexpr std::string_view shared_head_end = "Make sure each device found starts with the device";
+
+TEST(Prompts, EachIsSentWordForWordAsWritten) {
+  EXPECT_EQ(book_run_prompt, expected_book_run_prompt);
+  EXPECT_EQ(database_run_prompt, expected_database_run_prompt);
+}
 
 TEST(Prompts, BothAre771PrintableCharactersEndingInTwoEscapedNewlines) {
   for (std::string_view prompt : {book_run_prompt, database_run_prompt}) {
@@ -77,17 +84,17 @@ TEST(EscapeJsonStringContent, WritesEachByteAsTheTableSays) {
 TEST(BuildPromptText, JoinsPromptEscapedParagraphAndEscapedNewline) {
   std::string empty = build_prompt_text(std::string(book_run_prompt), "");
   EXPECT_EQ(empty.size(), 773u);
-  EXPECT_EQ(empty, std::string(book_run_prompt) + "\\n");
+  EXPECT_EQ(empty, std::string(expected_book_run_prompt) + "\\n");
 
   std::string text = build_prompt_text(std::string(database_run_prompt), "One\ntwo \"three\"");
-  EXPECT_EQ(text, std::string(database_run_prompt) + "One\\ntwo \\\"three\\\"\\n");
+  EXPECT_EQ(text, std::string(expected_database_run_prompt) + "One\\ntwo \\\"three\\\"\\n");
   EXPECT_EQ(text.size(), 773u + 18u);
 }
 
 TEST(BuildGenerateRequestBody, SevenCharacterParagraphGivesThe839ByteBody) {
   std::string body = build_generate_request_body("llama3.3:latest", build_prompt_text(std::string(book_run_prompt), "Go now."));
   EXPECT_EQ(body.size(), 839u);
-  EXPECT_EQ(body, "{\"model\": \"llama3.3:latest\", \"prompt\": \"" + std::string(book_run_prompt) +
+  EXPECT_EQ(body, "{\"model\": \"llama3.3:latest\", \"prompt\": \"" + std::string(expected_book_run_prompt) +
                       "Go now.\\n\", \"stream\": false}");
 }
 
