@@ -152,25 +152,15 @@ const std::vector<Row> beta_database_rows = {
                 {"rhetoric", R"(the question "Was it worth the price?" is asked for effect.n)"}}),
 };
 
-// A table name as a quoted SQL identifier.
-std::string quoted(const std::string& name) {
-  std::string text = "`";
-  for (char c : name) {
-    text += c;
-    if (c == '`') text += '`';
-  }
-  return text + "`";
-}
-
 void create_book(const std::string& database, const std::string& name, const std::vector<Paragraph>& rows) {
-  run_sql("CREATE TABLE " + quoted(name) + " (chapter VARCHAR(20), page INT, paragraph INT, text TEXT)", database);
+  run_sql("CREATE TABLE " + quoted_sql_name(name) + " (chapter VARCHAR(20), page INT, paragraph INT, text TEXT)", database);
   for (const Paragraph& row : rows) {
     std::string text;
     for (char c : row.text) {
       if (c == '\'' || c == '\\') text += '\\';
       text += c;
     }
-    run_sql("INSERT INTO " + quoted(name) + " VALUES ('" + row.chapter + "', " + std::to_string(row.page) + ", " +
+    run_sql("INSERT INTO " + quoted_sql_name(name) + " VALUES ('" + row.chapter + "', " + std::to_string(row.page) + ", " +
                 std::to_string(row.number) + ", '" + text + "')",
             database);
   }
@@ -234,7 +224,7 @@ class EndToEndTest : public ::testing::Test {
 
   static std::vector<Row> stored_rows(const std::string& book) {
     std::vector<Row> rows;
-    for (const SqlRow& row : query_rows("SELECT * FROM " + quoted(book), companion)) {
+    for (const SqlRow& row : query_rows("SELECT * FROM " + quoted_sql_name(book), companion)) {
       Row texts;
       for (const SqlCell& cell : row) texts.push_back(cell.value_or("<SQL NULL>"));
       rows.push_back(texts);

@@ -16,17 +16,8 @@ namespace {
 const std::string companion = "vesked_test_store_main";
 const std::string missing_companion = "vesked_test_store_missing";
 
-std::string quoted(const std::string& name) {
-  std::string text = "`";
-  for (char byte : name) {
-    text += byte;
-    if (byte == '`') text += '`';
-  }
-  return text + "`";
-}
-
 std::vector<SqlRow> rows_of(const std::string& table) {
-  return query_rows("SELECT * FROM " + quoted(table), companion);
+  return query_rows("SELECT * FROM " + quoted_sql_name(table), companion);
 }
 
 bool listed(const std::string& table) {
@@ -281,7 +272,7 @@ TEST_F(StoreSqlModeTest, QuotesBackslashesAndInjectionAreStoredByteForByte) {
 
 TEST_F(StoreTest, IsBookVeskedMatchesTheNormalisedNameOnly) {
   for (const std::string table : {"old_tales", "old_tales_2", "\xC3\x89t\xC3\xA9", "Mixed Case"}) {
-    run_sql("CREATE TABLE " + quoted(table) + " (x TEXT)", companion);
+    run_sql("CREATE TABLE " + quoted_sql_name(table) + " (x TEXT)", companion);
   }
   struct VeskedCase {
     std::string table_name;

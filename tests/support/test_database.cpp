@@ -20,6 +20,15 @@ MYSQL* connect_as_root(const std::string& database) {
 
 }  // namespace
 
+std::string quoted_sql_name(const std::string& name) {
+  std::string text = "`";
+  for (char byte : name) {
+    text += byte;
+    if (byte == '`') text += '`';
+  }
+  return text + "`";
+}
+
 void run_sql(const std::string& statement, const std::string& database) {
   MYSQL* connection = connect_as_root(database);
   if (connection == nullptr) return;

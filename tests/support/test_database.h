@@ -9,6 +9,9 @@
 using SqlCell = std::optional<std::string>;
 using SqlRow = std::vector<SqlCell>;
 
+// `name` between backticks, each backtick in it doubled: the test's own quoting of a table name.
+std::string quoted_sql_name(const std::string& name);
+
 // Runs one statement as root on the test server (in `database` when not empty); fails the test on error.
 void run_sql(const std::string& statement, const std::string& database = "");
 
