@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,22 +131,6 @@ TEST_F(StandInModelTest, ARepeatMarkerIsAnsweredWithItsUnitCutToTheCount) {
   EXPECT_EQ(long_answer.substr(0, 40), "Characterization*Characterization*Charac");
   EXPECT_EQ(long_answer.substr(long_answer.size() - 20), "ion*Characterization");
   EXPECT_EQ(capture.err.str(), "");
-}
-
-// A TCP connection to 127.0.0.1:`port` that gives up reading after 10 s; -1 when it cannot connect.
-int connect_to_loopback(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval read_limit{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 bool send_all(int fd, std::string_view bytes) {

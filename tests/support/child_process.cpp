@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,17 +45,29 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool connects_to(int port) {
+  int fd = connect_to_loopback(port);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
+}
+
+}  // namespace
+
+int connect_to_loopback(int port) {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  // A test that waits for a reply gives up instead of hanging.
+  timeval read_limit{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return connected;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
-
-}  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& input, double deadline_seconds) {
   auto deadline = std::chrono::steady_clock::now() +

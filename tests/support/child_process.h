@@ -31,6 +31,9 @@ BackgroundProgram start_background_program(const std::vector<std::string>& argv)
 // Stops a background program by its pid (SIGTERM, then waits) and returns what it wrote.
 std::string stop_background_program(BackgroundProgram& program);
 
+// A TCP connection to 127.0.0.1:`port` whose reads give up after 10 s; -1 when it cannot connect.
+int connect_to_loopback(int port);
+
 // Waits until something accepts TCP connections on 127.0.0.1:`port`; false after `seconds`.
 bool wait_for_port(int port, double seconds);
 
