@@ -12,9 +12,10 @@
 // Every request to the generate endpoint logs one line on standard error:
 //   model=NAME paragraph_bytes=N status=S received_us=T replied_us=T
 // with times in microseconds since the epoch; received_us is when the handler got
-// the request. A request refused before its handler (a body over --max-body-bytes, a
-// body that could not be read) logs model=- paragraph_bytes=0 and the time its head
-// was read.
+// the request, replied_us when its reply was ready to go, and the line is written
+// before the reply is sent. A request refused before its handler (a body over
+// --max-body-bytes, a body that could not be read) logs model=- paragraph_bytes=0 and
+// the time its head was read, once its refusal has been sent.
 //
 // A paragraph of the form "@repeat COUNT UNIT" (the 8 bytes "@repeat ", a decimal
 // byte count of at most 64 MiB, one blank, then UNIT: the rest of the paragraph,
@@ -57,8 +58,10 @@ struct RequestLog {
   std::string model = "-";
   std::size_t paragraph_bytes = 0;
   std::int64_t received_us = 0;  // 0 until the request's head has been read
+  bool written = false;          // its line is out already
 };
 thread_local RequestLog current_log;
+
 
 // The most bytes a "@repeat" answer may ask for.
 constexpr std::size_t max_repeat_bytes = std::size_t{64} << 20;
@@ -393,6 +396,17 @@ std::string log_word(const std::string& text) {
   return word;
 }
 
+// Writes the log line of the request that `log` describes, answered with `status`.
+void write_log_line(RequestLog& log, int status) {
+  std::int64_t replied_us = now_us();
+  // A head refused as malformed is logged before the pre-routing handler could stamp it.
+  if (log.received_us == 0) log.received_us = replied_us;
+  std::fprintf(stderr, "model=%s paragraph_bytes=%zu status=%d received_us=%" PRId64 " replied_us=%" PRId64 "\n",
+               log_word(log.model).c_str(), log.paragraph_bytes, status, log.received_us, replied_us);
+  std::fflush(stderr);
+  log.written = true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -428,17 +442,15 @@ int main(int argc, char** argv) {
   });
   server.Post("/api/generate", [&options](const httplib::Request& req, httplib::Response& res) {
     handle_generate(options, req, res);
+    // Logged before the reply goes out: with several workers, a client that sends its next
+    // request as soon as this reply arrives must never find that request logged first.
+    write_log_line(current_log, res.status);
   });
+  // Only requests refused before the handler are still unlogged when their reply has gone.
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     RequestLog log = std::move(current_log);
     current_log = RequestLog{};
-    if (req.path != "/api/generate") return;
-    std::int64_t replied_us = now_us();
-    // A head refused as malformed is logged before the pre-routing handler could stamp it.
-    if (log.received_us == 0) log.received_us = replied_us;
-    std::fprintf(stderr, "model=%s paragraph_bytes=%zu status=%d received_us=%" PRId64 " replied_us=%" PRId64 "\n",
-                 log_word(log.model).c_str(), log.paragraph_bytes, res.status, log.received_us, replied_us);
-    std::fflush(stderr);
+    if (req.path == "/api/generate" && !log.written) write_log_line(log, res.status);
   });
 
   int port = options.port;
