@@ -138,8 +138,10 @@ std::size_t device_values_size(const std::vector<ValueSpan>& spans) {
   constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
   std::size_t total = 0;
   for (const ValueSpan& span : spans) {
-    // A span is shorter than its answer, so one span's bytes cannot overflow; only the sum can.
-    const std::size_t bytes = span.length * static_cast<std::size_t>(span.times);
+    // Spans from an answer stay far below this, but the promise holds for any span given.
+    const std::size_t times = span.times > 0 ? static_cast<std::size_t>(span.times) : 0;
+    if (times != 0 && span.length > most / times) return most;
+    const std::size_t bytes = span.length * times;
     if (bytes > most - total) return most;
     total += bytes;
   }

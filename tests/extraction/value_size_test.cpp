@@ -53,6 +53,9 @@ TEST(DeviceValuesSize, SaturatesInsteadOfWrappingAround) {
   EXPECT_EQ(device_values_size({{0, 0, most / 2, 1}, {1, 0, most / 2, 1}}), most - 1);
   EXPECT_EQ(device_values_size({{0, 0, most / 2, 1}, {1, 0, most / 2, 1}, {2, 0, 2, 1}}), most);
   EXPECT_EQ(device_values_size({{0, 0, most / 4, 3}, {1, 0, most / 4, 3}}), most);
+  EXPECT_EQ(device_values_size({{0, 0, most / 2, 4}}), most);
+  EXPECT_EQ(device_values_size({{0, 0, most / 4 + 1, 4}}), most);
+  EXPECT_EQ(device_values_size({{0, 0, most / 4, 4}}), most - 3);
 }
 
 // The store is pointed at an address where nothing listens, so any attempt to store

@@ -11,10 +11,13 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -245,6 +248,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(StandInModel, PicksAPortOnRequestAndLogsOneLinePerRequest) {
   Settings saved = settings;
   BackgroundProgram program = start_background_program({VESK_STAND_IN_MODEL_BINARY, "--port", "0", "--delay-ms", "5"});
+  StopAtScopeEnd stopper{program};
   int port = announced_port(program);
   ASSERT_GT(port, 0);
   settings.llm_server_url = "http://127.0.0.1:" + std::to_string(port) + "/api/generate";
@@ -273,49 +277,170 @@ TEST(StandInModel, PicksAPortOnRequestAndLogsOneLinePerRequest) {
   EXPECT_GT(replied_us, 0);
 }
 
-TEST(StandInModel, ABodyOverTheLimitIsRefusedAndLoggedWithItsOwnValues) {
-  Settings saved = settings;
+// A generate request body whose paragraph is `paragraph_bytes` letters.
+std::string generate_body_with_paragraph(std::size_t paragraph_bytes) {
+  return "{\"model\": \"llama3.3:latest\", \"prompt\": \"Say.\\n\\n" + std::string(paragraph_bytes, 'a') +
+         "\", \"stream\": false}";
+}
+
+// `text` as a gzip stream.
+std::string gzip_of(const std::string& text) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+  std::string packed(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+  stream.avail_out = static_cast<uInt>(packed.size());
+  int result = deflate(&stream, Z_FINISH);
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? packed : "";
+}
+
+// `body` in the chunked transfer coding, in pieces of at most `piece` bytes.
+std::string chunked(const std::string& body, std::size_t piece) {
+  std::string coded;
+  for (std::size_t at = 0; at < body.size(); at += piece) {
+    std::string part = body.substr(at, piece);
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+    coded += size + part + "\r\n";
+  }
+  return coded + "0\r\n\r\n";
+}
+
+std::string request_head(const std::string& fields) {
+  return "POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + fields + "\r\n";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Reads from `fd` until the server closes it; `first_bytes` is called once, when the first bytes arrive.
+template <typename OnFirstBytes>
+std::string read_until_closed(int fd, OnFirstBytes first_bytes) {
+  std::string reply;
+  char buffer[4096];
+  for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    if (reply.empty()) first_bytes();
+    reply.append(buffer, static_cast<size_t>(got));
+  }
+  return reply;
+}
+
+std::int64_t system_clock_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A stand-in of its own with a body limit of 200 bytes, stopped at the end of the test.
+struct LimitedStandInTest : testing::Test {
   BackgroundProgram program =
       start_background_program({VESK_STAND_IN_MODEL_BINARY, "--port", "0", "--max-body-bytes", "200"});
+  StopAtScopeEnd stopper{program};
   int port = announced_port(program);
+};
+
+TEST_F(LimitedStandInTest, ABodyOverTheLimitIsRefusedHoweverItIsSentAndLoggedBeforeItsReply) {
   ASSERT_GT(port, 0);
+
+  // The exchange's own road: a body with a length, unencoded.
+  Settings saved = settings;
   settings.llm_server_url = "http://127.0.0.1:" + std::to_string(port) + "/api/generate";
   ConsoleCapture capture;
-  std::string good = post_generate_request(
-      "{\"model\": \"llama3.3:latest\", \"prompt\": \"Say.\\n\\nGo now.\\n\", \"stream\": false}");
+  std::string good = post_generate_request(generate_body_with_paragraph(7));
   settings = saved;
-  EXPECT_EQ(extract_response_text(good), "Order: the paragraph runs in 1 sentence of 2 words.\\n");
+  EXPECT_EQ(extract_response_text(good), "Order: the paragraph runs in 1 sentence of 1 words.\\n");
   EXPECT_EQ(capture.err.str(), "");
 
-  // The over-large body follows its head after a pause, so the head's arrival is told
-  // apart from the moment the refusal is sent.
-  std::string body = "{\"model\": \"tiny:1b\", \"prompt\": \"Say.\\n\\n" + std::string(300, 'a') + "\"}";
+  // Every body but the small one would be answered 200 if it were read whole.
+  const std::string large = generate_body_with_paragraph(5000);
+  const std::string small = generate_body_with_paragraph(7);
+  const std::string packed = gzip_of(large);
+  ASSERT_GT(packed.size(), 0u);
+  ASSERT_LT(packed.size(), 200u);
+  struct Case {
+    std::string name, request;
+    bool end_sending;  // the body runs to the end of the connection
+    std::string status_line, log_line;
+  };
+  const std::vector<Case> cases = {
+      {"with a length", request_head("Content-Length: 5067\r\n") + large, false, "HTTP/1.1 413 Payload Too Large\r\n",
+       "model=- paragraph_bytes=0 status=413 received_us="},
+      {"in chunks", request_head("Transfer-Encoding: chunked\r\n") + chunked(large, 1000), false,
+       "HTTP/1.1 411 Length Required\r\n", "model=- paragraph_bytes=0 status=411 received_us="},
+      {"gzip-encoded", request_head("Content-Encoding: gzip\r\nContent-Length: " + std::to_string(packed.size()) +
+                                    "\r\n") + packed,
+       false, "HTTP/1.1 415 Unsupported Media Type\r\n", "model=- paragraph_bytes=0 status=415 received_us="},
+      {"without a length", request_head("") + large, true, "HTTP/1.1 411 Length Required\r\n",
+       "model=- paragraph_bytes=0 status=411 received_us="},
+      {"small, with a length and the identity coding",
+       request_head("Content-Encoding: identity\r\nContent-Length: 74\r\n") + small, false, "HTTP/1.1 200 OK\r\n",
+       "model=llama3.3:latest paragraph_bytes=7 status=200 received_us="},
+  };
+  ASSERT_EQ(large.size(), 5067u);
+  ASSERT_EQ(small.size(), 74u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int fd = connect_to_loopback(port);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(send_all(fd, c.request));
+    if (c.end_sending) shutdown(fd, SHUT_WR);
+    std::string log_at_reply;
+    std::string reply = read_until_closed(fd, [&] { log_at_reply = read_file(program.err_path); });
+    close(fd);
+    EXPECT_EQ(reply.substr(0, c.status_line.size()), c.status_line) << reply;
+    std::vector<std::string> lines = lines_of(log_at_reply);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().substr(0, c.log_line.size()), c.log_line) << "not logged before its reply\n"
+                                                                     << log_at_reply;
+  }
+  std::string log = stop_background_program(program);
+
+  std::vector<std::string> log_lines = lines_of(log);
+  ASSERT_EQ(log_lines.size(), 8u) << log;
+  EXPECT_EQ(log_lines[0],
+            "listening host=127.0.0.1 port=" + std::to_string(port) + " models=llama3.3:latest delay_ms=0");
+  EXPECT_EQ(log_lines[1].rfind("model=llama3.3:latest paragraph_bytes=7 status=200 received_us=", 0), 0u) << log;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(log_lines[i + 2].rfind(cases[i].log_line, 0), 0u) << log;
+    EXPECT_GT(log_field(log_lines[i + 2], "received_us"), log_field(log_lines[i + 1], "replied_us")) << log;
+  }
+  EXPECT_EQ(log_lines[7], "stopped signal=15");
+}
+
+TEST_F(LimitedStandInTest, ARefusedBodyIsLoggedWithTheArrivalOfItsHead) {
+  ASSERT_GT(port, 0);
+
+  // The body goes only once the server has answered the head with "100 Continue".
+  const std::string body = generate_body_with_paragraph(300);
   int fd = connect_to_loopback(port);
   ASSERT_GE(fd, 0);
-  EXPECT_TRUE(send_all(fd, "POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(send_all(fd, request_head("Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\n")));
+  std::string interim;
+  char byte;
+  while (interim.find("\r\n\r\n") == std::string::npos && recv(fd, &byte, 1, 0) == 1) interim += byte;
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  std::int64_t before_body_us = system_clock_us();
   EXPECT_TRUE(send_all(fd, body));
-  std::string refusal;
-  char buffer[4096];
-  for (ssize_t got; (got = recv(fd, buffer, sizeof buffer, 0)) > 0;) refusal.append(buffer, static_cast<size_t>(got));
+  std::string refusal = read_until_closed(fd, [] {});
   close(fd);
   std::string log = stop_background_program(program);
 
   EXPECT_EQ(refusal.rfind("HTTP/1.1 413 ", 0), 0u) << refusal;
   std::vector<std::string> log_lines = lines_of(log);
-  ASSERT_EQ(log_lines.size(), 4u) << log;
-  EXPECT_EQ(log_lines[0],
-            "listening host=127.0.0.1 port=" + std::to_string(port) + " models=llama3.3:latest delay_ms=0");
-  EXPECT_EQ(log_lines[1].rfind("model=llama3.3:latest paragraph_bytes=7 status=200 received_us=", 0), 0u) << log;
-  EXPECT_EQ(log_lines[2].rfind("model=- paragraph_bytes=0 status=413 received_us=", 0), 0u) << log;
-  EXPECT_EQ(log_lines[3], "stopped signal=15");
-  long long first_replied_us = log_field(log_lines[1], "replied_us");
-  long long second_received_us = log_field(log_lines[2], "received_us");
-  long long second_replied_us = log_field(log_lines[2], "replied_us");
-  EXPECT_GT(first_replied_us, 0);
-  EXPECT_GT(second_received_us, first_replied_us) << log;
-  EXPECT_GE(second_replied_us - second_received_us, 250000) << "received_us is not the head's arrival\n" << log;
+  ASSERT_EQ(log_lines.size(), 3u) << log;
+  EXPECT_EQ(log_lines[1].rfind("model=- paragraph_bytes=0 status=413 received_us=", 0), 0u) << log;
+  EXPECT_GT(log_field(log_lines[1], "received_us"), 0) << log;
+  EXPECT_LT(log_field(log_lines[1], "received_us"), before_body_us) << "received_us is not the head's arrival\n"
+                                                                    << log;
+  EXPECT_GE(log_field(log_lines[1], "replied_us"), before_body_us) << log;
 }
 
 }  // namespace

@@ -31,6 +31,15 @@ BackgroundProgram start_background_program(const std::vector<std::string>& argv)
 // Stops a background program by its pid (SIGTERM, then waits) and returns what it wrote.
 std::string stop_background_program(BackgroundProgram& program);
 
+// Stops a background program that is still running when the scope ends, so a test that
+// ends early leaves no server behind.
+struct StopAtScopeEnd {
+  BackgroundProgram& program;
+  ~StopAtScopeEnd() {
+    if (program.pid > 0) stop_background_program(program);
+  }
+};
+
 // A TCP connection to 127.0.0.1:`port` whose reads give up after 10 s; -1 when it cannot connect.
 int connect_to_loopback(int port);
 

@@ -7,15 +7,18 @@
 //
 // --port 0 picks a free port; the first line on standard error names the port.
 // --max-body-bytes N answers a request whose body has more than N bytes with 413,
-// without handling it; 0, the default, sets no limit.
+// without handling it; 0, the default, sets no limit. With a limit, a body must also
+// announce its length and come as it is: one sent in chunks or without a Content-Length
+// gets 411 and a content-encoded one 415, unread, since neither could be held to N
+// before it is read (vesk always sends a length and never encodes).
 // Several connections are served at once, one request per connection.
 // Every request to the generate endpoint logs one line on standard error:
 //   model=NAME paragraph_bytes=N status=S received_us=T replied_us=T
 // with times in microseconds since the epoch; received_us is when the handler got
 // the request, replied_us when its reply was ready to go, and the line is written
 // before the reply is sent. A request refused before its handler (a body over
-// --max-body-bytes, a body that could not be read) logs model=- paragraph_bytes=0 and
-// the time its head was read, once its refusal has been sent.
+// --max-body-bytes or without a length, a body that could not be read) logs model=-
+// paragraph_bytes=0 and the time its head was read, also before its refusal is sent.
 //
 // A paragraph of the form "@repeat COUNT UNIT" (the 8 bytes "@repeat ", a decimal
 // byte count of at most 64 MiB, one blank, then UNIT: the rest of the paragraph,
@@ -58,7 +61,6 @@ struct RequestLog {
   std::string model = "-";
   std::size_t paragraph_bytes = 0;
   std::int64_t received_us = 0;  // 0 until the request's head has been read
-  bool written = false;          // its line is out already
 };
 thread_local RequestLog current_log;
 
@@ -399,12 +401,40 @@ std::string log_word(const std::string& text) {
 // Writes the log line of the request that `log` describes, answered with `status`.
 void write_log_line(RequestLog& log, int status) {
   std::int64_t replied_us = now_us();
-  // A head refused as malformed is logged before the pre-routing handler could stamp it.
+  // A head refused as malformed is answered before it could be stamped.
   if (log.received_us == 0) log.received_us = replied_us;
   std::fprintf(stderr, "model=%s paragraph_bytes=%zu status=%d received_us=%" PRId64 " replied_us=%" PRId64 "\n",
                log_word(log.model).c_str(), log.paragraph_bytes, status, log.received_us, replied_us);
   std::fflush(stderr);
-  log.written = true;
+}
+
+// Notes when the current request's head was read, unless that is noted already.
+void stamp_head_arrival() {
+  if (current_log.received_us == 0) current_log.received_us = now_us();
+}
+
+// The methods whose body the server reads before it routes the request.
+bool reads_a_body(const std::string& method) {
+  return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" || method == "PRI";
+}
+
+// Under a body limit, the status that refuses a body whose size is not known before it is
+// read (in chunks, without a length, or encoded and so decoded as it is read), with its
+// message; 0 when the body may be read.
+int refusal_of_unsized_body(const httplib::Request& req, std::string* message) {
+  if (!reads_a_body(req.method)) return 0;
+  if (req.has_header("Transfer-Encoding") || !req.has_header("Content-Length")) {
+    *message = "request body must be sent with a Content-Length and no Transfer-Encoding";
+    return 411;
+  }
+  auto [first, last] = req.headers.equal_range("Content-Encoding");
+  for (auto header = first; header != last; ++header) {
+    if (!same_word(header->second, "identity")) {
+      *message = "request body must not be content-encoded";
+      return 415;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -430,27 +460,35 @@ int main(int argc, char** argv) {
   // One request per connection, so an idle client cannot keep a worker after its request.
   server.set_keep_alive_max_count(1);
   if (options.max_body_bytes > 0) server.set_payload_max_length(static_cast<std::size_t>(options.max_body_bytes));
+  // A client that waits for "100 Continue" sends its body only after this, so the head's
+  // arrival is noted before anything of the body can be read.
+  server.set_expect_100_continue_handler([](const httplib::Request&, httplib::Response&) {
+    stamp_head_arrival();
+    return 100;
+  });
   // Runs once the head is read, before the body: a request refused while its body is read
-  // then logs its own arrival, not what the worker's previous request left behind.
-  server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-    current_log = RequestLog{};
-    current_log.received_us = now_us();
-    return httplib::Server::HandlerResponse::Unhandled;
+  // then logs its own arrival. A body that cannot be held to the limit is refused unread.
+  server.set_pre_routing_handler([&options](const httplib::Request& req, httplib::Response& res) {
+    stamp_head_arrival();
+    std::string message;
+    int status = options.max_body_bytes > 0 ? refusal_of_unsized_body(req, &message) : 0;
+    if (status == 0) return httplib::Server::HandlerResponse::Unhandled;
+    set_error(res, status, message);
+    if (status == 415) res.set_header("Accept-Encoding", "identity");
+    return httplib::Server::HandlerResponse::Handled;
   });
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("vesk stand-in model is running", "text/plain; charset=utf-8");
   });
   server.Post("/api/generate", [&options](const httplib::Request& req, httplib::Response& res) {
     handle_generate(options, req, res);
-    // Logged before the reply goes out: with several workers, a client that sends its next
-    // request as soon as this reply arrives must never find that request logged first.
-    write_log_line(current_log, res.status);
   });
-  // Only requests refused before the handler are still unlogged when their reply has gone.
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    RequestLog log = std::move(current_log);
+  // Runs for every reply, handled or refused, before it is written: with several workers, a
+  // client that sends its next request as soon as a reply arrives must never find that
+  // request logged first.
+  server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    if (req.path == "/api/generate") write_log_line(current_log, res.status);
     current_log = RequestLog{};
-    if (req.path == "/api/generate" && !log.written) write_log_line(log, res.status);
   });
 
   int port = options.port;
