@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -124,6 +125,9 @@ void serve(HttpTestServer* server) {
     if (fd < 0) return;
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // A client that stalls mid-request ends the wait instead of holding the test to its time limit.
+    timeval read_limit{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &read_limit, sizeof read_limit);
     RecordedRequest request;
     bool complete = read_request(fd, &request);
     {
