@@ -139,7 +139,7 @@ std::size_t device_values_size(const std::vector<ValueSpan>& spans) {
   std::size_t total = 0;
   for (const ValueSpan& span : spans) {
     // Spans from an answer stay far below this, but the promise holds for any span given.
-    const std::size_t times = span.times > 0 ? static_cast<std::size_t>(span.times) : 0;
+    const std::size_t times = static_cast<std::size_t>(span.times);
     if (times != 0 && span.length > most / times) return most;
     const std::size_t bytes = span.length * times;
     if (bytes > most - total) return most;

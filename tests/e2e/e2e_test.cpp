@@ -2,13 +2,13 @@
 // database server and the stand-in model server (or a scripted one).
 #include "child_process.h"
 #include "expected_prompts.h"
+#include "extraction/expected_devices.h"
 #include "http_test_server.h"
 #include "test_database.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace {
@@ -87,20 +87,12 @@ order: the paragraph runs in 2 sentences of 7 words.n
 rhetoric: the question "Was it worth the price?" is asked for effect.n
 )--";
 
-// The 53 columns of every companion table, in order.
-const std::array<std::string, 53> companion_columns = {
-    "chapter",      "paragraph",   "order",           "parallel_plot", "epigraph",
-    "metaphor",     "irony",       "similies",        "narration",     "plot",
-    "foils",        "dialogue",    "prologue",        "epilogue",      "allusion",
-    "foreshadowing", "figurative_language", "imagery", "chararacterization", "symbolism",
-    "alitteration", "anchronism",  "bias",            "fallacy",       "aphorism",
-    "diction",      "double_entendre", "epigram",     "euphemism",     "hyperbole",
-    "idiom",        "litotes",     "malapropism",     "metonymy",      "oxymoron",
-    "parable",      "paradox",     "parallelism",     "parody",        "personification",
-    "prose",        "pun",         "rhetoric",        "satire",        "setting",
-    "simile",       "situational_irony", "soliloquy", "synecdoche",    "theme",
-    "tone",         "verbal_irony", "allegory",
-};
+// The 53 columns of every companion table, in order: chapter, paragraph, then the devices.
+const std::vector<std::string> companion_columns = [] {
+  std::vector<std::string> columns = {"chapter", "paragraph"};
+  for (const ExpectedDevice& device : expected_devices) columns.emplace_back(device.column_name);
+  return columns;
+}();
 
 using Row = std::vector<std::string>;
 

@@ -259,22 +259,15 @@ TEST(StandInModel, PicksAPortOnRequestAndLogsOneLinePerRequest) {
   settings = saved;
   std::string log = stop_background_program(program);
 
-  std::istringstream lines(log);
-  std::vector<std::string> log_lines;
-  for (std::string line; std::getline(lines, line);) log_lines.push_back(line);
+  std::vector<std::string> log_lines = lines_of(log);
   ASSERT_EQ(log_lines.size(), 5u) << log;
   EXPECT_EQ(log_lines[0], "listening host=127.0.0.1 port=" + std::to_string(port) + " models=llama3.3:latest delay_ms=5");
   EXPECT_EQ(log_lines[1].rfind("model=llama3.3:latest paragraph_bytes=7 status=200 received_us=", 0), 0u) << log;
   EXPECT_EQ(log_lines[2].rfind("model=nobody paragraph_bytes=0 status=404 received_us=", 0), 0u) << log;
   EXPECT_EQ(log_lines[3].rfind("model=- paragraph_bytes=0 status=400 received_us=", 0), 0u) << log;
   EXPECT_EQ(log_lines[4], "stopped signal=15");
-  std::size_t received = log_lines[1].find("received_us=");
-  std::size_t replied = log_lines[1].find(" replied_us=");
-  ASSERT_NE(replied, std::string::npos);
-  long long received_us = std::stoll(log_lines[1].substr(received + 12, replied - received - 12));
-  long long replied_us = std::stoll(log_lines[1].substr(replied + 12));
-  EXPECT_GT(received_us, 0);
-  EXPECT_GT(replied_us, 0);
+  EXPECT_GT(log_field(log_lines[1], "received_us"), 0) << log;
+  EXPECT_GT(log_field(log_lines[1], "replied_us"), 0) << log;
 }
 
 // A generate request body whose paragraph is `paragraph_bytes` letters.
@@ -312,13 +305,6 @@ std::string chunked(const std::string& body, std::size_t piece) {
 
 std::string request_head(const std::string& fields) {
   return "POST /api/generate HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" + fields + "\r\n";
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // Reads from `fd` until the server closes it; `first_bytes` is called once, when the first bytes arrive.
@@ -392,7 +378,7 @@ TEST_F(LimitedStandInTest, ABodyOverTheLimitIsRefusedHoweverItIsSentAndLoggedBef
     EXPECT_TRUE(send_all(fd, c.request));
     if (c.end_sending) shutdown(fd, SHUT_WR);
     std::string log_at_reply;
-    std::string reply = read_until_closed(fd, [&] { log_at_reply = read_file(program.err_path); });
+    std::string reply = read_until_closed(fd, [&] { log_at_reply = background_program_output(program); });
     close(fd);
     EXPECT_EQ(reply.substr(0, c.status_line.size()), c.status_line) << reply;
     std::vector<std::string> lines = lines_of(log_at_reply);

@@ -166,17 +166,22 @@ BackgroundProgram start_background_program(const std::vector<std::string>& argv)
   return program;
 }
 
+std::string background_program_output(const BackgroundProgram& program) {
+  std::ifstream file(program.err_path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
 std::string stop_background_program(BackgroundProgram& program) {
   if (program.pid > 0) {
     kill(program.pid, SIGTERM);
     wait_for_exit_status(program.pid);
     program.pid = -1;
   }
-  std::ifstream file(program.err_path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
+  std::string output = background_program_output(program);
   unlink(program.err_path.c_str());
-  return text.str();
+  return output;
 }
 
 bool wait_for_port(int port, double seconds) {

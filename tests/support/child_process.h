@@ -28,6 +28,9 @@ struct BackgroundProgram {
 // Starts `argv` with standard output and error going to a fresh temporary file.
 BackgroundProgram start_background_program(const std::vector<std::string>& argv);
 
+// What a background program has written so far.
+std::string background_program_output(const BackgroundProgram& program);
+
 // Stops a background program by its pid (SIGTERM, then waits) and returns what it wrote.
 std::string stop_background_program(BackgroundProgram& program);
 
